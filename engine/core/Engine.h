@@ -1,0 +1,135 @@
+#pragma once
+// The engine: owns the clock, game time, the scenes, every live component and every routine,
+// and runs one frame at a time on the main thread:
+//
+//   1. systems' BeginFrame (input events, action handlers)
+//   2. pending Starts
+//   3. fixed steps while the accumulator allows: all FixedUpdates, then systems' PhysicsStep
+//      (the world step and its begin-contact reports)
+//   4. pending Starts, then all Updates
+//   5. routines waiting on game time, real time or the next frame
+//   6. systems' Render
+//   7. routines waiting for the end of the frame
+//   8. deferred destruction
+//   9. one step of a background scene load
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+// A subsystem that takes part in the frame (input, physics, rendering, audio).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void BeginFrame() {}
+    virtual void PhysicsStep(float /*dt*/) {}
+    virtual void Render() {}
+};
+
+class Engine {
+public:
+    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SimulatedClock>());
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* TryCurrent();
+
+    Clock& clock() { return *clock_; }
+    // The simulated clock, or null when the wall clock drives the run.
+    SimulatedClock* simulatedClock() { return dynamic_cast<SimulatedClock*>(clock_.get()); }
+
+    SceneManager& scenes() { return scenes_; }
+
+    void AddSystem(System* system);
+    void RemoveSystem(System* system);
+
+    // Runs one frame with whatever real time has passed on the clock.
+    void RunFrame();
+    // With the simulated clock: advance it by dt, then run one frame.
+    void Step(double dt = 1.0 / 60.0);
+    void StepFrames(int frames, double dt = 1.0 / 60.0);
+    // Steps frames of dt until `seconds` of real time have passed.
+    void StepSeconds(double seconds, double dt = 1.0 / 60.0);
+
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // Time values (read through engine::Time).
+    struct TimeState {
+        double time = 0, unscaledTime = 0, fixedTime = 0;
+        float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1;
+        int64_t frameCount = 0;
+        bool inFixedStep = false;
+        double lastClock = 0;
+    };
+    const TimeState& time() const { return time_; }
+    TimeState& MutableTime() { return time_; }
+    double RealtimeSinceStartup() const { return clock_->Now() - clockStart_; }
+
+    // Component bookkeeping (called by GameObject and Component).
+    void Wake(Component* c);
+    void Enable(Component* c);
+    void Disable(Component* c);
+    void QueueStart(Component* c);
+    void RequestDestroy(GameObject* o);
+    void RequestDestroy(Component* c);
+    // Destroys now: OnDisable/OnDestroy of the whole tree, then frees it (scene unloads).
+    void DestroyImmediate(GameObject* o);
+    // Wakes every object of a freshly built tree or scene, in creation order.
+    void Activate(const std::vector<GameObject*>& objects);
+    void ActivateTree(GameObject* root);
+    void OnTreeActiveChanged(GameObject* root, bool nowActive);
+
+    // Routines.
+    RoutineHandle StartRoutine(Component* owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopRoutines(Component* owner);
+    bool IsRoutineRunning(RoutineHandle handle) const;
+    size_t RoutineCount() const { return routines_.size(); }
+    void SuspendCurrent(std::coroutine_handle<> h, WaitKind kind, double seconds);
+
+private:
+    struct RoutineEntry {
+        uint64_t id = 0;
+        Component* owner = nullptr;
+        Routine root;
+        std::coroutine_handle<> resume;
+        WaitKind kind = WaitKind::None;
+        double until = 0;
+        int64_t frame = 0;
+        bool stopped = false;
+    };
+    void Resume(RoutineEntry& e);
+    void ResumeRoutines(bool endOfFrame);
+    void SweepRoutines();
+    void RunStarts();
+    template <class F>
+    void ForEachSteppable(F&& f);
+    void FlushDestroyed();
+    void Teardown(GameObject* root, std::vector<GameObject*>& out);
+
+    std::unique_ptr<Clock> clock_;
+    TimeState time_;
+    SceneManager scenes_;
+    std::vector<System*> systems_;
+    std::vector<Component*> live_;  // woken, not yet destroyed; null slots are swept
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    RoutineEntry* currentRoutine_ = nullptr;
+    uint64_t nextRoutineId_ = 1;
+    bool quitRequested_ = false;
+    double clockStart_ = 0;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace engine

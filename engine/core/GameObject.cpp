@@ -1,0 +1,235 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+namespace {
+
+// 2D affine map: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    static Affine Of(Vec3 p, float degrees, Vec2 s) {
+        float r = degrees * std::numbers::pi_v<float> / 180.0f;
+        float cs = std::cos(r), sn = std::sin(r);
+        return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, p.x, p.y};
+    }
+    Affine operator*(const Affine& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    Vec2 Apply(Vec2 v) const { return {a * v.x + c * v.y + tx, b * v.x + d * v.y + ty}; }
+    Vec2 Inverse(Vec2 v) const {
+        float det = a * d - b * c;
+        if (std::abs(det) < 1e-12f) return {};
+        float x = v.x - tx, y = v.y - ty;
+        return {(d * x - c * y) / det, (-b * x + a * y) / det};
+    }
+};
+
+Affine WorldOf(const Transform* t) {
+    Affine m;
+    std::vector<const Transform*> chain;
+    for (; t; t = t->parent()) chain.push_back(t);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        m = m * Affine::Of((*it)->localPosition(), (*it)->localRotation(), (*it)->localScale());
+    return m;
+}
+
+}  // namespace
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->IsChildOf(*this)) {
+        Log::Error("Cannot parent '{0}' under its own descendant", owner_.name);
+        return;
+    }
+    Vec3 world = position();
+    float worldRot = rotation();
+    bool wasActive = owner_.activeInHierarchy();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+
+    // An object moved under a parent of another scene becomes that scene's.
+    Scene* target = parent ? parent->gameObject().scene() : owner_.scene();
+    if (parent && target != owner_.scene()) {
+        std::vector<GameObject*> tree;
+        std::vector<Transform*> stack{this};
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            tree.push_back(&t->gameObject());
+            for (auto* ch : t->children()) stack.push_back(ch);
+        }
+        for (auto* g : tree) {
+            Scene* from = g->scene();
+            if (from) target->Adopt(from->Release(g));
+        }
+    }
+    if (worldPositionStays) {
+        SetPosition(world);
+        SetRotation(worldRot);
+    }
+    bool nowActive = owner_.activeInHierarchy();
+    if (owner_.IsLive() && wasActive != nowActive) Engine::Current().OnTreeActiveChanged(&owner_, nowActive);
+}
+
+Vec3 Transform::position() const {
+    Vec2 p = WorldOf(this).Apply({0, 0});
+    float z = 0;
+    for (const Transform* t = this; t; t = t->parent()) z += t->localPosition().z;
+    return {p.x, p.y, z};
+}
+
+void Transform::SetPosition(Vec3 world) {
+    float parentZ = 0;
+    Vec2 local = {world.x, world.y};
+    if (parent_) {
+        local = WorldOf(parent_).Inverse(local);
+        parentZ = parent_->position().z;
+    }
+    localPosition_ = {local.x, local.y, world.z - parentZ};
+}
+
+float Transform::rotation() const {
+    float r = 0;
+    for (const Transform* t = this; t; t = t->parent()) r += t->localRotation();
+    return r;
+}
+
+void Transform::SetRotation(float worldDegrees) {
+    localRotation_ = worldDegrees - (parent_ ? parent_->rotation() : 0.0f);
+}
+
+Vec2 Transform::lossyScale() const {
+    Vec2 s{1, 1};
+    for (const Transform* t = this; t; t = t->parent()) s = {s.x * t->localScale().x, s.y * t->localScale().y};
+    return s;
+}
+
+Vec2 Transform::TransformPoint(Vec2 local) const { return WorldOf(this).Apply(local); }
+Vec2 Transform::InverseTransformPoint(Vec2 world) const { return WorldOf(this).Inverse(world); }
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (auto* ch : cur->children_)
+            if (ch->gameObject().name == part) {
+                next = ch;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent())
+        if (t == &other) return true;
+    return false;
+}
+
+GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), transform_(*this), scene_(scene) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool value) {
+    if (value == activeSelf_) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = value;
+    bool now = activeInHierarchy();
+    if (live_ && was != now) Engine::Current().OnTreeActiveChanged(this, now);
+}
+
+void GameObject::AddComponentInternal(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->AttachTo(this);
+    components_.push_back(std::move(c));
+    if (live_ && activeInHierarchy() && !destroyRequested_) Engine::Current().Wake(raw);
+}
+
+void GameObject::RemoveComponentNow(Component* c) {
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+                      components_.end());
+}
+
+bool GameObject::Visit(bool includeInactive, const std::function<bool(const GameObject&)>& f) const {
+    if (!includeInactive && !activeInHierarchy()) return true;
+    if (!f(*this)) return false;
+    for (auto* ch : transform_.children())
+        if (!ch->gameObject().Visit(includeInactive, f)) return false;
+    return true;
+}
+
+namespace {
+GameObject* Build(const Prefab& prefab, Transform* parent, std::string name, const Vec3* worldPosition) {
+    Scene& scene = parent ? *parent->gameObject().scene() : Engine::Current().scenes().SceneForNewObjects();
+    // Built while not live, so that its components wake together once the tree is complete.
+    bool wasLive = scene.IsLive();
+    scene.SetLive(false);
+    GameObject* root = scene.CreateObject(std::move(name), parent);
+    if (worldPosition) root->transform().SetPosition(*worldPosition);
+    prefab(*root);
+    scene.SetLive(wasLive);
+    if (wasLive) Engine::Current().ActivateTree(root);
+    return root;
+}
+}  // namespace
+
+GameObject* Instantiate(const Prefab& prefab, Transform* parent, std::string name) {
+    return Build(prefab, parent, std::move(name), nullptr);
+}
+
+GameObject* Instantiate(const Prefab& prefab, Vec3 worldPosition, Transform* parent, std::string name) {
+    return Build(prefab, parent, std::move(name), &worldPosition);
+}
+
+void Destroy(GameObject* object) {
+    if (object) Engine::Current().RequestDestroy(object);
+}
+
+void Destroy(Component* component) {
+    if (component) Engine::Current().RequestDestroy(component);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    if (object->transform().parent()) {
+        Log::Warning("DontDestroyOnLoad only works for root objects: {0}", object->name);
+        return;
+    }
+    Scene& persistent = Engine::Current().scenes().PersistentScene();
+    if (object->scene() == &persistent) return;
+    std::vector<GameObject*> tree;
+    std::vector<Transform*> stack{&object->transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        tree.push_back(&t->gameObject());
+        for (auto* ch : t->children()) stack.push_back(ch);
+    }
+    for (auto* g : tree) persistent.Adopt(g->scene()->Release(g));
+}
+
+}  // namespace engine

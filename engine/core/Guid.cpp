@@ -1,0 +1,30 @@
+#include "engine/core/Guid.h"
+
+#include "engine/core/Random.h"
+
+namespace engine {
+
+Guid Guid::NewGuid() {
+    Guid g;
+    for (int half = 0; half < 2; ++half) {
+        uint64_t v = Random::Bits64();
+        for (int i = 0; i < 8; ++i) g.bytes[half * 8 + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    g.bytes[6] = static_cast<uint8_t>((g.bytes[6] & 0x0F) | 0x40);  // version 4
+    g.bytes[8] = static_cast<uint8_t>((g.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return g;
+}
+
+std::string Guid::ToString() const {
+    static const char* hex = "0123456789abcdef";
+    std::string s;
+    s.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+        s.push_back(hex[bytes[i] >> 4]);
+        s.push_back(hex[bytes[i] & 0xF]);
+    }
+    return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+namespace game {
+
+// The two kinds of settings notification. Nothing takes it as an argument; it names the
+// events for tools and logs.
+enum class SettingsEvent : int32_t {
+    Modify = 0,
+    Save = 1,
+};
+
+}  // namespace game
