@@ -1,0 +1,131 @@
+#include "engine/render/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+void Animator::AddState(const std::string& name, AnimationClip clip) {
+    states_[name] = std::move(clip);
+    if (default_.empty()) default_ = name;
+}
+
+void Animator::AddTransition(Transition t) {
+    for (auto& c : t.conditions) {
+        if (c.isTrigger)
+            triggers_.try_emplace(c.parameter, false);
+        else
+            bools_.try_emplace(c.parameter, false);
+    }
+    transitions_.push_back(std::move(t));
+}
+
+void Animator::SetDefaultState(const std::string& name) { default_ = name; }
+
+void Animator::SetBool(const std::string& name, bool value) { bools_[name] = value; }
+bool Animator::GetBool(const std::string& name) const {
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
+}
+void Animator::SetTrigger(const std::string& name) { triggers_[name] = true; }
+void Animator::ResetTrigger(const std::string& name) { triggers_[name] = false; }
+bool Animator::HasParameter(const std::string& name) const { return bools_.count(name) || triggers_.count(name); }
+
+float Animator::NormalizedTime() const {
+    auto it = states_.find(state_);
+    if (it == states_.end()) return 0;
+    float d = it->second.duration;
+    return d <= 0 ? 1.0f : time_ / d;
+}
+
+void Animator::Play(const std::string& name) { Enter(name); }
+
+void Animator::Awake() {
+    if (state_.empty() && !default_.empty()) Enter(default_);
+}
+
+void Animator::Update() {
+    Advance(updateMode == UpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
+
+bool Animator::Passes(const Transition& t, bool clipDone) const {
+    if (!t.from.empty() && t.from != state_) return false;
+    if (t.from.empty() && t.to == state_) return false;
+    if (t.atEnd && !clipDone) return false;
+    for (auto& c : t.conditions) {
+        if (c.isTrigger) {
+            auto it = triggers_.find(c.parameter);
+            if (it == triggers_.end() || !it->second) return false;
+        } else if (GetBool(c.parameter) != c.value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Animator::Enter(const std::string& name) {
+    state_ = name;
+    time_ = 0;
+    ended_ = false;
+    startEventsFired_ = false;
+    Sample();
+}
+
+void Animator::Sample() {
+    auto it = states_.find(state_);
+    if (it == states_.end() || !it->second.sample) return;
+    float d = it->second.duration;
+    float t = d <= 0 ? 1.0f : std::clamp(time_ / d, 0.0f, 1.0f);
+    it->second.sample(gameObject(), t);
+}
+
+void Animator::Advance(float dt) {
+    // A transition taken now starts its clip in this same step, so a chain of instant states
+    // settles within one frame.
+    for (int hops = 0; hops < 8; ++hops) {
+        bool moved = false;
+        for (auto& t : transitions_) {
+            if (!Passes(t, ended_)) continue;
+            for (auto& c : t.conditions)
+                if (c.isTrigger) triggers_[c.parameter] = false;
+            Enter(t.to);
+            moved = true;
+            break;
+        }
+        if (!moved) break;
+    }
+    auto it = states_.find(state_);
+    if (it == states_.end()) return;
+    AnimationClip& clip = it->second;
+    if (ended_ && !clip.loop) return;
+
+    float d = clip.duration;
+    float before = d <= 0 ? 0.0f : time_ / d;
+    time_ += dt;
+    float after = d <= 0 ? 1.0f : time_ / d;
+    if (clip.loop && d > 0 && after >= 1.0f) {
+        Sample();
+        for (auto& e : clip.events)
+            if (e.time > before && e.time <= 1.0f) e.callback();
+        time_ = std::fmod(time_, d);
+        Sample();
+        return;
+    }
+    after = std::min(after, 1.0f);
+    Sample();
+    std::string entered = state_;
+    // Copy: a callback may change parameters or even the state.
+    auto events = clip.events;
+    for (auto& e : events)
+        if ((e.time > before || (e.time == 0 && !startEventsFired_)) && e.time <= after) e.callback();
+    startEventsFired_ = true;
+    if (after >= 1.0f && !ended_ && state_ == entered) {
+        ended_ = true;
+        OnClipEnd.Invoke(entered);
+    }
+}
+
+}  // namespace engine
