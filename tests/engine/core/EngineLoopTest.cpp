@@ -152,9 +152,9 @@ TEST_F(EngineLoop, ObjectMarkedForDestructionTakesNoFurtherSteps) {
     engine.Step(0.02);
     log.clear();
     struct Early : Component {
-        GameObject* target;
+        Ref<GameObject> target;
         explicit Early(GameObject* t) : target(t) {}
-        void FixedUpdate() override { Destroy(target); }
+        void FixedUpdate() override { Destroy(target.Get()); }
     };
     CreateGameObject("e")->AddComponent<Early>(a);
     engine.Step(0.02);  // Early starts and destroys A in its fixed step (A's already ran)
