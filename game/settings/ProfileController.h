@@ -1,0 +1,80 @@
+#pragma once
+// Owns the profile for the whole run: the current score, the best score and the unlocked
+// characters, stored encrypted in "profile.json" in the persistent data folder.
+//
+// Saves are coalesced: the first request writes at once, requests made in the following
+// second of real time are merged into one write at its end, and the saving routine ends after
+// one more quiet second. A request still pending when the controller goes away (the end of
+// the run) is written then, so a new best score is never lost to the wait.
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/Routine.h"
+#include "game/playfield/CharacterFlag.h"
+#include "game/scenes/SingletonPersistent.h"
+#include "game/settings/Observable.h"
+
+namespace game {
+
+// Unlocked characters: a set that keeps the order in which entries were added.
+class CharacterSet {
+public:
+    CharacterSet() = default;
+    CharacterSet(std::initializer_list<CharacterFlag> flags) {
+        for (CharacterFlag f : flags) Add(f);
+    }
+    bool Contains(CharacterFlag flag) const;
+    // False when the flag was already there.
+    bool Add(CharacterFlag flag);
+    size_t Count() const { return flags_.size(); }
+    auto begin() const { return flags_.begin(); }
+    auto end() const { return flags_.end(); }
+    const std::vector<CharacterFlag>& Entries() const { return flags_; }
+
+private:
+    std::vector<CharacterFlag> flags_;
+};
+
+class ProfileController : public SingletonPersistent<ProfileController> {
+public:
+    static constexpr const char* FileName = "profile.json";
+
+    // The full path of the profile file; set at creation.
+    std::filesystem::path ProfilePath;
+    // The score of the running game; the play field writes it.
+    Observable<int> Score;
+    // The best score; it only grows during a run.
+    Observable<int> Highscore;
+
+    const CharacterSet& Characters() const { return characters_; }
+    bool ScheduleSave() const { return scheduleSave_; }
+    bool SaveInProgress() const { return saveInProgress_; }
+
+    // Loads the profile and starts following the score.
+    void Awake() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Adds a character and saves; an already unlocked one changes nothing.
+    void Unlock(CharacterFlag character);
+    // Requests a save (see the class comment).
+    void Save();
+    // Reads the file. A missing, undecryptable or invalid file leaves the fresh profile (best
+    // score 0, Zandri only) untouched.
+    void Load();
+    engine::Routine SaveCoroutine();
+    // Writes the file once.
+    void SaveInternal();
+
+private:
+    void OnScoreChanged(int score);
+    // Writes a pending request now; for when the routine cannot run on.
+    void FlushPendingSave();
+
+    CharacterSet characters_{CharacterFlag::Zandri};
+    bool scheduleSave_ = false;
+    bool saveInProgress_ = false;
+    engine::RoutineHandle saveRoutine_;
+};
+
+}  // namespace game

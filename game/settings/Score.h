@@ -1,0 +1,24 @@
+#pragma once
+// The current score and the best score as variables of localized texts.
+#include "game/settings/Observer.h"
+#include "game/settings/ProfileController.h"
+
+namespace game {
+
+class Score final : public Observer<int> {
+protected:
+    Observable<int>* GetObservable() override {
+        auto* profile = ProfileController::Instance();
+        return profile ? &profile->Score : nullptr;
+    }
+};
+
+class Highscore final : public Observer<int> {
+protected:
+    Observable<int>* GetObservable() override {
+        auto* profile = ProfileController::Instance();
+        return profile ? &profile->Highscore : nullptr;
+    }
+};
+
+}  // namespace game

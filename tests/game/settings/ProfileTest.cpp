@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/settings/Achievements.h"
+#include "game/settings/Observable.h"
+#include "game/settings/Profile.h"
+
+namespace {
+
+using game::CharacterFlag;
+using game::Profile;
+
+TEST(ProfileText, IsIndentedWithOneCharacterALine) {
+    Profile profile{1234, {CharacterFlag::Zandri, CharacterFlag::EvilZandri}};
+    EXPECT_EQ(game::SerializeProfile(profile),
+              "{\n"
+              "  \"Highscore\": 1234,\n"
+              "  \"Characters\": [\n"
+              "    \"Zandri\",\n"
+              "    \"EvilZandri\"\n"
+              "  ]\n"
+              "}");
+    EXPECT_EQ(game::SerializeProfile(Profile{}), "{\n  \"Highscore\": 0,\n  \"Characters\": []\n}");
+}
+
+TEST(ProfileText, ReadsWhatItWritesAndToleratesOtherForms) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t highscore;
+        std::vector<CharacterFlag> characters;
+    };
+    using enum CharacterFlag;
+    const std::vector<Case> cases = {
+        {"written form", "{\n  \"Highscore\": 1234,\n  \"Characters\": [\n    \"Zandri\",\n    \"EvilZandri\"\n  ]\n}\n",
+         1234, {Zandri, EvilZandri}},
+        {"only the second character", R"({"Highscore": 5, "Characters": ["EvilZandri"]})", 5, {EvilZandri}},
+        {"no characters member", R"({"Highscore": 77})", 77, {}},
+        {"no best score", R"({"Characters": ["Zandri"]})", 0, {Zandri}},
+        {"empty object", "{}", 0, {}},
+        {"other members ignored", R"({"Coins": 3, "Highscore": 1, "Extra": {"a": null}})", 1, {}},
+        {"member names in another case", R"({"highscore": 9, "CHARACTERS": ["evilzandri"]})", 9, {EvilZandri}},
+        {"an exact name wins over another case", R"({"highscore": 1, "Highscore": 2})", 2, {}},
+        {"duplicates kept for the set to merge", R"({"Characters": ["EvilZandri", "EvilZandri"]})", 0,
+         {EvilZandri, EvilZandri}},
+        {"largest and smallest scores", R"({"Highscore": 2147483647})", 2147483647, {}},
+        {"negative score", R"({"Highscore": -2147483648})", -2147483647 - 1, {}},
+        {"byte-order mark", "\xEF\xBB\xBF{\"Highscore\": 3}", 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile p = game::DeserializeProfile(c.text);
+        EXPECT_EQ(p.Highscore, c.highscore);
+        EXPECT_EQ(p.Characters, c.characters);
+    }
+}
+
+TEST(ProfileText, RejectsTextsThatAreNoProfile) {
+    const std::vector<const char*> cases = {
+        "",
+        "not json",
+        "null",
+        "[]",
+        "42",
+        R"({"Highscore": 1,})",
+        R"({"Characters": null})",
+        R"({"Characters": "Zandri"})",
+        R"({"Characters": ["Zandri", "Tovik"]})",
+        R"({"Characters": [0]})",
+        R"({"Characters": [null]})",
+        R"({"Highscore": null})",
+        R"({"Highscore": "12"})",
+        R"({"Highscore": 1.5})",
+        R"({"Highscore": 2147483648})",
+        R"({"Highscore": -2147483649})",
+        R"({"Highscore": 18446744073709551615})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(game::DeserializeProfile(text), game::ProfileFormatError);
+    }
+}
+
+struct Counter {
+    std::vector<int> seen;
+    void OnChanged(int v) { seen.push_back(v); }
+};
+
+TEST(Observable, NotifiesOnlyWhenAWriteChangesTheValue) {
+    game::Observable<int> score;
+    Counter c;
+    score.OnChanged.Add(&c, &Counter::OnChanged);
+    for (int v : {0, 5, 5, 7, 0, 0}) score.SetValue(v);
+    EXPECT_EQ(c.seen, (std::vector<int>{5, 7, 0}));
+    EXPECT_EQ(score.Value(), 0);
+    score.OnChanged.Remove(&c, &Counter::OnChanged);
+    score.SetValue(1);
+    EXPECT_EQ(c.seen.size(), 3u);
+}
+
+TEST(Achievements, ListsTheNamesInDeclarationOrder) {
+    constexpr auto names = game::Achievements::Properties();
+    EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()),
+              (std::vector<std::string_view>{"Ability_used", "Tovik_reached", "Zandri_reached", "Combine_Zandri",
+                                             "???_reached"}));
+    game::AchievementState state(std::string(game::Achievements::AbilityUsed));
+    EXPECT_EQ(state.Name, "Ability_used");
+    EXPECT_FALSE(state.IsUnlocked);
+}
+
+}  // namespace
