@@ -3,13 +3,19 @@
 #include "content/Overlay.h"
 #include "engine/ui/EventSystem.h"
 #include "game/scenes/SceneController.h"
+#include "game/settings/ProfileController.h"
+#include "game/settings/SettingsController.h"
 
 namespace content {
 
 void AddPersistentControllers(engine::Scene& scene) {
+    // The settings load in their controller's creation step; being the first object, it wakes
+    // before anything that reads a setting or listens to one.
+    scene.CreateObject("SettingsController")->AddComponent<game::SettingsController>();
     engine::GameObject* controllers = scene.CreateObject("SceneController");
     controllers->AddComponent<game::SceneController>();
     AddOverlay(*controllers);
+    scene.CreateObject("ProfileController")->AddComponent<game::ProfileController>();
     scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
 }
 
