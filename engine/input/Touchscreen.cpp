@@ -1,0 +1,10 @@
+#include "engine/input/Touchscreen.h"
+
+namespace engine {
+
+Touchscreen* Touchscreen::current() {
+    static Touchscreen screen;
+    return &screen;
+}
+
+}  // namespace engine
