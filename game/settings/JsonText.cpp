@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace game {
@@ -12,6 +13,13 @@ std::string FloatText(float value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, ec == std::errc() ? end : buffer);
+    // JSON readers (ours included) read the number as a double and round that to a float. For
+    // the rare shortest text that lies next to a midpoint between two floats that double
+    // rounding lands on the neighbour; nine significant digits always stay clear of it.
+    if (static_cast<float>(std::strtod(text.c_str(), nullptr)) != value) {
+        auto [end9, ec9] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+        text.assign(buffer, ec9 == std::errc() ? end9 : buffer);
+    }
     if (text.find_first_of(".e") == std::string::npos) text += ".0";
     return text;
 }

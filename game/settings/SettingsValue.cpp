@@ -1,6 +1,5 @@
 #include "game/settings/SettingsValue.h"
 
-#include <cfloat>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -32,7 +31,10 @@ float FloatFromToken(const nlohmann::json& token) {
     // Integers count too: a hand-edited file may say 1 for full volume.
     if (!token.is_number()) throw SettingsValueError("expected a number, found " + Describe(token));
     double d = token.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+    // Halfway between the largest float and the next power of two: from there on a double
+    // rounds to infinity.
+    constexpr double overflow = 0x1.ffffffp127;
+    if (!std::isfinite(d) || std::fabs(d) >= overflow)
         throw SettingsValueError("the number " + Describe(token) + " is outside the range of a float");
     return static_cast<float>(d);
 }

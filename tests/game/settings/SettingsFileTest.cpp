@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,12 @@ TEST(SettingsFile, VolumesAreTheShortestTextThatReadsBackToTheSameFloat) {
 }
 
 TEST(SettingsFile, EveryFloatOfARangeSurvivesWriteAndRead) {
-    // Slider values are fractions; walk many neighbouring floats around typical positions.
-    for (float start : {0.0f, 0.1f, 0.5f, 0.999f, 1.0f}) {
+    // Slider values are fractions; walk many neighbouring floats around typical positions,
+    // and past the extremes of the type.
+    for (float start : {0.0f, 0.1f, 0.5f, 0.999f, 1.0f, std::numeric_limits<float>::denorm_min(), FLT_MIN, 1e30f,
+                        0x1.fffcp127f, -FLT_MAX}) {
         float v = start;
-        for (int i = 0; i < 1000; ++i, v = std::nextafter(v, 2.0f)) {
+        for (int i = 0; i < 600; ++i, v = std::nextafter(v, FLT_MAX)) {
             SettingsValues record;
             record.SoundVolume().SetValue(v);
             record.Persist();

@@ -149,6 +149,9 @@ TEST(SettingsValue, ParseAcceptsOnlyTheSettingsOwnKindOfValue) {
         {"18446744073709551615", true, 18446744073709551615.0f, false, false},
         {"1e-50", true, 0.0f, false, false},  // underflows to zero: still a float
         {"1e39", false, 0, false, false},     // beyond the largest float
+        {"3.4028235e38", true, 3.4028235e38f, false, false},  // the largest float as it is written
+        {"3.40282356e38", true, 3.4028235e38f, false, false}, // still rounds down to it
+        {"3.40282357e38", false, 0, false, false},            // past the halfway point: infinity
         {"true", false, 0, true, true},
         {"false", false, 0, true, false},
         {"\"0.5\"", false, 0, false, false},
