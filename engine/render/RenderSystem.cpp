@@ -22,6 +22,15 @@ constexpr uint64_t IdleTextureFrames = 600;
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f)); }
 
+// Whether a quad's picture runs sideways on screen: its u axis vertical and v horizontal.
+bool QuarterTurned(std::span<const Vertex> q) {
+    Vec2 du = q[1].position - q[0].position;  // along the picture's first edge
+    Vec2 dv = q[3].position - q[0].position;
+    bool uAlongEdge1 = std::abs(q[1].uv.x - q[0].uv.x) > std::abs(q[1].uv.y - q[0].uv.y);
+    Vec2 uDir = uAlongEdge1 ? du : dv;
+    return std::abs(uDir.x) < std::abs(uDir.y);
+}
+
 uint32_t Unpremultiply(uint32_t p) {
     uint32_t a = p >> 24;
     if (a == 0) return 0;
@@ -68,6 +77,8 @@ RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options))
         }
     }
     if (!renderer_) return;
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 
     // Cairo's pixels are premultiplied. Backends that can blend them as they are get them so;
     // the software renderer only knows straight alpha and gets them un-premultiplied.
@@ -198,6 +209,19 @@ void RenderSystem::DrawTriangles(const std::shared_ptr<const Sprite>& sprite, st
     }
     for (int index : indices)
         if (index < 0 || static_cast<size_t>(index) >= vertices.size()) return;
+    if (software_ && tex && vertices.size() == 4 && indices.size() == 6 && QuarterTurned(vertices)) {
+        // SDL's software renderer turns a textured quad that is an upright rectangle into a
+        // plain copy, which can mirror but not turn the picture: a quarter-turned sprite would
+        // be drawn unturned. Four triangles about the centre do not look like such a quad.
+        SDL_Vertex centre;
+        centre.position = {(scratch_[0].position.x + scratch_[2].position.x) / 2, (scratch_[0].position.y + scratch_[2].position.y) / 2};
+        centre.tex_coord = {(scratch_[0].tex_coord.x + scratch_[2].tex_coord.x) / 2, (scratch_[0].tex_coord.y + scratch_[2].tex_coord.y) / 2};
+        centre.color = scratch_[0].color;
+        scratch_.push_back(centre);
+        static constexpr int fan[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
+        SDL_RenderGeometry(renderer_, tex, scratch_.data(), 5, fan, 12);
+        return;
+    }
     SDL_RenderGeometry(renderer_, tex, scratch_.data(), static_cast<int>(scratch_.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }

@@ -75,6 +75,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    bool software_ = false;
     bool premultipliedBlend_ = false;  // the backend takes premultiplied textures as they are
     SDL_BlendMode premultipliedMode_ = SDL_BLENDMODE_BLEND;
     int width_ = 0, height_ = 0;
