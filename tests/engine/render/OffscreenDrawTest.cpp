@@ -14,6 +14,18 @@ constexpr Color Blue{0, 0, 1, 1};
 constexpr Color Green{0, 1, 0, 1};
 constexpr Color White{1, 1, 1, 1};
 
+// 2 x 1 world units: red on the left half, blue on the right.
+std::shared_ptr<Sprite> Halves() {
+    return Sprite::Draw(32, 16, 16, [](cairo_t* cr, int w, int h) {
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 0, 0, w / 2.0, h);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
+        cairo_fill(cr);
+    });
+}
+
 class Draw : public OffscreenStage {
 protected:
     SpriteRenderer* Square(const char* name, Vec2 at, Color c, int order = 0, float side = 1) {
@@ -91,14 +103,7 @@ TEST_F(Draw, PlacementFollowsTheWholeTransformChain) {
     parent->transform().SetLocalRotation(90);
     parent->transform().SetLocalScale({2, 2});
     auto* r = Make("child", {1, 0}, &parent->transform())->AddComponent<SpriteRenderer>();
-    r->sprite = Sprite::Draw(32, 16, 16, [](cairo_t* cr, int w, int h) {
-        cairo_set_source_rgb(cr, 1, 0, 0);
-        cairo_rectangle(cr, 0, 0, w / 2.0, h);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0, 0, 1);
-        cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
-        cairo_fill(cr);
-    });
+    r->sprite = Halves();
     Frame();
     EXPECT_TRUE(ColorIs(At({1, 1 - 1.5f}), Red));
     EXPECT_TRUE(ColorIs(At({1, 1 + 1.5f}), Blue));
@@ -113,15 +118,8 @@ TEST_F(Draw, PlacementFollowsTheWholeTransformChain) {
 }
 
 TEST_F(Draw, TurnedPicturesKeepTheirOrientation) {
-    // A 2 x 1 picture, red on its left half and blue on its right, turned about its centre.
-    auto halves = Sprite::Draw(32, 16, 16, [](cairo_t* cr, int w, int h) {
-        cairo_set_source_rgb(cr, 1, 0, 0);
-        cairo_rectangle(cr, 0, 0, w / 2.0, h);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0, 0, 1);
-        cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
-        cairo_fill(cr);
-    });
+    // The halves picture turned about its centre.
+    auto halves = Halves();
     for (float degrees : {0.0f, 30.0f, 90.0f, 180.0f, 270.0f, -45.0f}) {
         SCOPED_TRACE(degrees);
         GameObject* g = Make("turned", {0, 0});
