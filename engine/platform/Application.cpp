@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/render/RenderSystem.h"
+
 namespace engine {
 
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
@@ -12,6 +16,24 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
     else
         clock = std::make_unique<WallClock>();
     engine_ = std::make_unique<Engine>(std::move(clock));
+
+    RenderOptions render;
+    render.title = options_.title;
+    render.vsync = options_.vsync;
+    if (options_.headless) {
+        render.mode = RenderMode::None;
+    } else if (options_.offscreen) {
+        render.mode = RenderMode::Offscreen;
+        render.width = options_.offscreen->width;
+        render.height = options_.offscreen->height;
+    } else {
+        render.mode = RenderMode::Windowed;
+        render.width = options_.window.width;
+        render.height = options_.window.height;
+    }
+    // Input first: a frame reads its events before anything else happens in it.
+    if (!options_.headless) input_ = Own(std::make_unique<InputSystem>());
+    render_ = Own(std::make_unique<RenderSystem>(render));
 }
 
 Application::~Application() {
@@ -22,6 +44,10 @@ Application::~Application() {
 
 int Application::Run() {
     using namespace std::chrono;
+    if (!render_->ok()) {
+        Log::Error("Nothing to draw on; quitting");
+        return 1;
+    }
     const auto frameBudget = duration<double>(1.0 / 60.0);
     while (!engine_->QuitRequested()) {
         auto frameStart = steady_clock::now();
@@ -31,8 +57,8 @@ int Application::Run() {
             engine_->RunFrame();
         if (options_.seconds && engine_->RealtimeSinceStartup() >= *options_.seconds - 1e-9) break;
         if (!options_.fast) {
-            // A window's renderer paces itself with vsync; a headless run sleeps instead, so it
-            // does not spin a core.
+            // A window's renderer waits for vsync when the display has it; without (or headless)
+            // the loop sleeps the rest of the frame, so it does not spin a core.
             auto spent = steady_clock::now() - frameStart;
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
         }

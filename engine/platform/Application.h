@@ -1,6 +1,12 @@
 #pragma once
 // One run of the game: the engine with its clock, the systems that a windowed or headless run
 // needs, and the frame loop until quit or the time limit.
+//
+//   windowed (the default)  a window with its renderer, and input from SDL's events
+//   headless                no window, no input devices, no audio device; SDL's video is not
+//                           even started; the screen is a virtual 1920 x 1080
+//   offscreen (tests)       drawing into an offscreen target of the given size, and input from
+//                           SDL's event queue, without any video driver
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,12 +16,23 @@
 
 namespace engine {
 
+class RenderSystem;
+class InputSystem;
+
+struct ScreenSize {
+    int width = 1920;
+    int height = 1080;
+};
+
 struct ApplicationOptions {
     std::string title = "orbmerge";
     bool headless = false;        // no window, no audio device; everything else runs
     bool fast = false;            // simulated clock, frames as fast as the machine allows
     std::optional<double> seconds;  // quit after this much real (unscaled) time
     double fastFrame = 0.02;      // simulated seconds per frame in a fast run
+    std::optional<ScreenSize> offscreen;  // draw into an offscreen target instead of a window
+    ScreenSize window{1280, 720};  // the window's first size
+    bool vsync = true;
 };
 
 class Application {
@@ -26,6 +43,10 @@ public:
     Engine& engine() { return *engine_; }
     const ApplicationOptions& options() const { return options_; }
 
+    // The drawing and input systems this run made; input is null in a headless run.
+    RenderSystem* render() const { return render_; }
+    InputSystem* input() const { return input_; }
+
     // Systems live as long as the application (render, input, audio, physics).
     template <class T>
     T* Own(std::unique_ptr<T> system) {
@@ -35,13 +56,16 @@ public:
         return raw;
     }
 
-    // Runs frames until quit (or the time limit); returns the process exit code.
+    // Runs frames until quit (a closed window quits with 0), or the time limit; returns the
+    // process exit code: 1 when the window could not be opened.
     int Run();
 
 private:
     ApplicationOptions options_;
     std::unique_ptr<Engine> engine_;
     std::vector<std::unique_ptr<System>> systems_;
+    RenderSystem* render_ = nullptr;
+    InputSystem* input_ = nullptr;
 };
 
 }  // namespace engine

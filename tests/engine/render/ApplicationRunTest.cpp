@@ -1,0 +1,117 @@
+// The three ways a run draws: headless (nothing started), offscreen and a real window under
+// SDL's dummy video driver; quitting by closing the window; the time limit.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "RenderTestSupport.h"
+
+using namespace engine;
+
+namespace {
+// Counts frames and can push an SDL event at a chosen frame.
+class FrameCounter : public System {
+public:
+    void Render() override {
+        ++frames;
+        if (frames == pushAt) SDL_PushEvent(&event);
+    }
+    int frames = 0;
+    int pushAt = -1;
+    SDL_Event event{};
+};
+
+Camera* AddCamera(Color background) {
+    GameObject* g = CreateGameObject("Main Camera");
+    g->tag = "MainCamera";
+    auto* c = g->AddComponent<Camera>();
+    c->backgroundColor = background;
+    return c;
+}
+}  // namespace
+
+TEST(ApplicationRun, HeadlessStartsNoVideoAndRunsToItsTimeLimit) {
+    ApplicationOptions o;
+    o.headless = true;
+    o.fast = true;
+    o.seconds = 1.0;
+    Application app(o);
+    auto* counter = app.Own(std::make_unique<FrameCounter>());
+    EXPECT_EQ(app.input(), nullptr);
+    ASSERT_NE(app.render(), nullptr);
+    EXPECT_EQ(app.render()->mode(), RenderMode::None);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(counter->frames, 50);  // one second of 0.02 s frames
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(Screen::width(), 1920);
+    EXPECT_EQ(Screen::height(), 1080);
+}
+
+TEST(ApplicationRun, OffscreenDrawsEveryFrameAndQuitsOnSdlsQuitEvent) {
+    ApplicationOptions o;
+    o.fast = true;
+    o.seconds = 100.0;
+    o.offscreen = ScreenSize{64, 36};
+    Application app(o);
+    ASSERT_NE(app.input(), nullptr);
+    EXPECT_EQ(app.render()->mode(), RenderMode::Offscreen);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    AddCamera({0, 1, 0, 1});
+    auto* counter = app.Own(std::make_unique<FrameCounter>());
+    counter->pushAt = 3;
+    counter->event.type = SDL_QUIT;
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(counter->frames, 4);  // the quit is read at the start of the next frame
+    EXPECT_TRUE(ColorIs(app.render()->PixelAt(10, 10), {0, 1, 0, 1}));
+    EXPECT_EQ(Screen::width(), 64);
+}
+
+TEST(ApplicationRun, WindowedRunOpensAWindowAndClosingItQuitsWithZero) {
+    {
+        ApplicationOptions o;
+        o.fast = true;
+        o.seconds = 100.0;
+        o.window = {320, 180};
+        Application app(o);
+        ASSERT_TRUE(app.render()->ok()) << SDL_GetError();
+        ASSERT_NE(app.render()->window(), nullptr);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        EXPECT_EQ(Screen::width(), 320);
+        EXPECT_EQ(Screen::height(), 180);
+        AddCamera({0, 0, 1, 1});
+        auto* counter = app.Own(std::make_unique<FrameCounter>());
+        counter->pushAt = 5;
+        counter->event.type = SDL_WINDOWEVENT;
+        counter->event.window.event = SDL_WINDOWEVENT_CLOSE;
+        counter->event.window.windowID = SDL_GetWindowID(app.render()->window());
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_EQ(counter->frames, 6);
+    }
+    // Closing the application shuts the video down again.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST(ApplicationRun, AWindowThatCannotOpenIsAFailureNotASilentRun) {
+    // No such video driver: the window cannot be made.
+    const char* previous = SDL_getenv("SDL_VIDEODRIVER");
+    std::string keep = previous ? previous : "";
+    SDL_setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    {
+        LogCapture log;
+        ApplicationOptions o;
+        o.fast = true;
+        o.seconds = 1.0;
+        Application app(o);
+        EXPECT_FALSE(app.render()->ok());
+        EXPECT_EQ(app.Run(), 1);
+        EXPECT_FALSE(log.Lines().empty());
+    }
+    SDL_setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
+}
