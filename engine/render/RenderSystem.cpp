@@ -78,7 +78,10 @@ RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options))
     }
     if (!renderer_) return;
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        if (options_.mode == RenderMode::Windowed) Log::Info("Drawing with SDL's {0} renderer", info.name);
+    }
 
     // Cairo's pixels are premultiplied. Backends that can blend them as they are get them so;
     // the software renderer only knows straight alpha and gets them un-premultiplied.
