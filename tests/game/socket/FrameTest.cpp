@@ -148,8 +148,10 @@ TEST(Frame, ShortInputIsRefusedNotOverread) {
 TEST(Frame, TextDecodingReplacesInvalidUtf8) {
     // Masked with a zero key, so the payload is as written.
     auto decode = [](const std::string& payload) {
-        ByteArray wire = {0x81, static_cast<uint8_t>(0x80 | payload.size()), 0, 0, 0, 0};
-        wire.insert(wire.end(), payload.begin(), payload.end());
+        ByteArray wire(6 + payload.size(), 0);
+        wire[0] = 0x81;
+        wire[1] = static_cast<uint8_t>(0x80 | payload.size());
+        for (size_t i = 0; i < payload.size(); ++i) wire[6 + i] = static_cast<uint8_t>(payload[i]);
         return SocketProtocol::DecodeText(Received(wire));
     };
     EXPECT_EQ(decode("{\"OpCode\":2}"), "{\"OpCode\":2}");

@@ -1,0 +1,260 @@
+#include "game/socket/SocketConnection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "game/socket/SocketProtocol.h"
+#include "game/socket/Utf8.h"
+
+namespace game {
+
+using Clock = std::chrono::steady_clock;
+
+// Buffered, blocking reads from the client's socket. The handshake may read past the end of
+// the request; those bytes stay here for the first frame.
+class SocketConnection::Reader : public ByteSource {
+public:
+    // The buffer holds at least a whole upgrade request.
+    Reader(int fd, size_t capacity) : fd_(fd), buffer_(std::max<size_t>(capacity, 16 * 1024)) {}
+
+    bool ReadExact(uint8_t* out, size_t size) override {
+        while (size > 0) {
+            if (begin_ == end_) {
+                // Large payloads go straight to their place.
+                if (size >= buffer_.size()) {
+                    ssize_t n = Receive(out, size);
+                    if (n <= 0) return false;
+                    out += n, size -= static_cast<size_t>(n);
+                    continue;
+                }
+                if (!Fill()) return false;
+            }
+            size_t take = std::min(size, end_ - begin_);
+            std::memcpy(out, buffer_.data() + begin_, take);
+            begin_ += take, out += take, size -= take;
+        }
+        return true;
+    }
+
+    // Waits until `deadline` for more bytes.
+    enum class Wait { Data, Timeout, Ended };
+    Wait FillBefore(Clock::time_point deadline) {
+        while (true) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return Wait::Timeout;
+            pollfd p{fd_, POLLIN, 0};
+            int r = ::poll(&p, 1, static_cast<int>(left));
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) continue;  // re-checks the deadline
+            return Fill() ? Wait::Data : Wait::Ended;
+        }
+    }
+
+    std::string_view Buffered() const {
+        return {reinterpret_cast<const char*>(buffer_.data()) + begin_, end_ - begin_};
+    }
+    void Consume(size_t size) { begin_ += size; }
+
+private:
+    ssize_t Receive(uint8_t* out, size_t size) {
+        while (true) {
+            ssize_t n = ::recv(fd_, out, size, 0);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }
+    bool Fill() {
+        if (begin_ == end_) begin_ = end_ = 0;
+        if (end_ == buffer_.size()) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+            end_ -= begin_, begin_ = 0;
+            if (end_ == buffer_.size()) return true;  // full; the caller decides
+        }
+        ssize_t n = Receive(buffer_.data() + end_, buffer_.size() - end_);
+        if (n <= 0) return false;
+        end_ += static_cast<size_t>(n);
+        return true;
+    }
+
+    int fd_;
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0, end_ = 0;
+};
+
+SocketConnection::SocketConnection(int client, std::weak_ptr<ISocketEventSink> server, SocketLimits limits)
+    : Id(NewSocketGuid()),
+      client_(client),
+      server_(std::move(server)),
+      limits_(limits),
+      reader_(std::make_unique<Reader>(client, limits.MaxRequest)) {}
+
+SocketConnection::~SocketConnection() {
+    if (ConnectionHandler.joinable()) {
+        // The thread holds a reference, so the last one may be dropped on that very thread.
+        if (ConnectionHandler.get_id() == std::this_thread::get_id())
+            ConnectionHandler.detach();
+        else
+            ConnectionHandler.join();
+    }
+    if (client_ >= 0) ::close(client_);
+}
+
+void SocketConnection::Start() {
+    ConnectionHandler = std::thread([self = shared_from_this()]() mutable {
+        if (self->Establish()) self->HandleConnection();
+        self.reset();
+    });
+}
+
+void SocketConnection::Post(SocketEventType type, std::optional<std::string> data) {
+    if (auto server = server_.lock()) server->Enqueue(SocketEvent(shared_from_this(), type, std::move(data)));
+}
+
+bool SocketConnection::Establish() {
+    // Read up to the blank line that ends the request: a request may arrive in several pieces,
+    // and bytes after it (a client that does not wait for the reply) belong to the first frame.
+    const auto deadline = Clock::now() + limits_.Handshake;
+    size_t requestSize = 0;
+    while (true) {
+        std::string_view buffered = reader_->Buffered();
+        size_t crlf = buffered.find("\r\n\r\n"), lf = buffered.find("\n\n");
+        size_t end = std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
+        if (end != std::string_view::npos && end <= limits_.MaxRequest) {
+            requestSize = end;
+            break;
+        }
+        if (buffered.size() >= limits_.MaxRequest) {
+            engine::Log::Warning("Client sent an upgrade request longer than {0} bytes.", limits_.MaxRequest);
+            CloseConnection();
+            return false;
+        }
+        auto wait = reader_->FillBefore(deadline);
+        if (wait == Reader::Wait::Timeout) {
+            engine::Log::Warning("Client did not complete its upgrade request within {0} ms.", limits_.Handshake.count());
+            CloseConnection();
+            return false;
+        }
+        if (wait == Reader::Wait::Ended) {
+            CloseConnection();
+            return false;
+        }
+    }
+    std::string text = DecodeUtf8(reader_->Buffered().substr(0, requestSize));
+    reader_->Consume(requestSize);
+
+    try {
+        RequestHeader request(text);
+        if (!SocketProtocol::CheckConnectionHandshake(request) || !SocketProtocol::CheckOrigin(request)) {
+            CloseConnection();
+            return false;
+        }
+        ByteArray reply = SocketProtocol::CreateHandshakeReply(request);
+        std::lock_guard lock(writeMutex_);
+        WriteAll(reply.data(), reply.size());
+    } catch (const RequestHeaderError& e) {
+        engine::Log::Warning("Request repeats the header {0}.", e.Name);
+        CloseConnection();
+        return false;
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+        CloseConnection();
+        return false;
+    }
+    if (closed_) return false;  // the reply timed out
+    Post(SocketEventType::Open);
+    return true;
+}
+
+SocketDataFrame SocketConnection::ReadDataFrame() { return ReadFrame(*reader_, limits_.MaxPayload); }
+
+void SocketConnection::HandleConnection() {
+    try {
+        while (!closed_) {
+            SocketDataFrame frame = ReadDataFrame();
+            // Fragmented messages are not assembled: their leading frames are dropped here and
+            // the last arrives as a continuation, which is reported below.
+            if (!frame.Fin) continue;
+            if (frame.Opcode == SocketOpCode::Close) break;
+            switch (frame.Opcode) {
+                case SocketOpCode::Text:
+                    Post(SocketEventType::Message, SocketProtocol::DecodeText(frame));
+                    break;
+                case SocketOpCode::Ping:
+                    SendDataFrame(SocketDataFrame(SocketOpCode::Pong, SocketProtocol::Payload(frame)));
+                    break;
+                default:
+                    engine::Log::Warning("Received unhandled Opcode: {0}", OpCodeName(frame.Opcode));
+            }
+            // Bounds one client to about a thousand frames a second.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } catch (const StreamEndedError&) {
+        // The client went away without a close frame, or the connection was closed here: the
+        // same as a close frame.
+    } catch (const FrameTooLargeError& e) {
+        engine::Log::Warning("Client announced a frame of {0} bytes, more than {1}; closing the connection.", e.Length,
+                             limits_.MaxPayload);
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+    }
+    CloseConnection();
+    Post(SocketEventType::Close);
+}
+
+void SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
+    const auto deadline = Clock::now() + limits_.Write;
+    while (size > 0) {
+        // Never blocks and never raises SIGPIPE; waiting is done by poll, against the deadline.
+        ssize_t n = ::send(client_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes += n, size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left > 0) {
+                pollfd p{client_, POLLOUT, 0};
+                ::poll(&p, 1, static_cast<int>(left));
+                continue;
+            }
+            engine::Log::Warning("Client did not take a frame within {0} ms; closing the connection.", limits_.Write.count());
+            CloseConnection();
+            return;
+        }
+        if (closed_) return;  // closed under this write; nothing to report
+        ThrowSocketError();
+    }
+}
+
+void SocketConnection::SendDataFrame(const SocketDataFrame& frame) {
+    ByteArray bytes = SocketProtocol::AsByteArray(frame);
+    std::lock_guard lock(writeMutex_);
+    if (closed_) return;
+    WriteAll(bytes.data(), bytes.size());
+}
+
+void SocketConnection::SendMessage(std::string_view message) {
+    if (client_ < 0 || closed_) return;
+    std::string ascii = EncodeAscii(message);
+    try {
+        SendDataFrame(SocketDataFrame(SocketOpCode::Text, ByteArray(ascii.begin(), ascii.end())));
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+    }
+}
+
+void SocketConnection::CloseConnection() {
+    if (closed_.exchange(true)) return;
+    // Shutting down wakes the reader thread; the descriptor is closed only when the connection
+    // is destroyed, so it cannot be reused under a thread still using it.
+    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+}
+
+}  // namespace game

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "tests/game/socket/SocketTestSupport.h"
+
+namespace game::test {
+namespace {
+
+using Upgrade = SocketFixture;
+using Frames = SocketFixture;
+using Sending = SocketFixture;
+
+TEST_F(Upgrade, AnUpgradedClientGetsTheExactReplyAndOneOpen) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+    EXPECT_FALSE(Next(50ms).has_value());
+    EXPECT_FALSE(connection->IsClosed());
+}
+
+TEST_F(Upgrade, RefusedClientsGetNothingAndLaterClientsAreServed) {
+    struct Case {
+        const char* name;
+        std::string request;
+        std::string log;
+    };
+    std::string ok = kRequest.substr(0, kRequest.size() - 2);  // without the blank line
+    const Case cases[] = {
+        {"a failed check", "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: upgrade\r\n\r\n",
+         "Request does not have Connection: Upgrade."},
+        {"a repeated header", ok + "Host: again\r\n\r\n", "Request repeats the header Host."},
+        {"a foreign origin", ok + "Origin: http://example.com\r\n\r\n",
+         "Request comes from an origin that is not on this device: http://example.com"},
+        {"the null origin", ok + "Origin: null\r\n\r\n", "Request comes from an origin that is not on this device: null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::LogCapture log;
+        RawClient client(Port());
+        Accept();
+        client.Send(c.request);
+        EXPECT_TRUE(client.WaitEnded());
+        EXPECT_TRUE(client.Receive(1, 10ms).empty());
+        EXPECT_TRUE(WaitForLine(log, c.log));
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_FALSE(Next(20ms).has_value());
+    }
+    RawClient good(Port());
+    auto connection = Accept();
+    good.Send(ok + "Origin: http://localhost:8000\r\n\r\n");
+    EXPECT_EQ(good.ReceiveText(kReply.size()), kReply);
+    ExpectEvent(SocketEventType::Open, connection);
+}
+
+TEST_F(Upgrade, ARequestInSeveralPiecesIsReadToItsBlankLine) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Send(kRequest.substr(0, 2));
+    std::this_thread::sleep_for(50ms);
+    client.Send(kRequest.substr(2, 40));
+    std::this_thread::sleep_for(50ms);
+    client.Send(kRequest.substr(42));
+    EXPECT_EQ(client.ReceiveText(kReply.size()), kReply);
+    ExpectEvent(SocketEventType::Open, connection);
+}
+
+TEST_F(Upgrade, AFrameRightBehindTheRequestIsKept) {
+    RawClient client(Port());
+    auto connection = Accept();
+    ByteArray frame = ClientFrame(1, R"({"OpCode":2})");
+    client.Send(kRequest + std::string(frame.begin(), frame.end()));
+    EXPECT_EQ(client.ReceiveText(kReply.size()), kReply);
+    ExpectEvent(SocketEventType::Open, connection);
+    ExpectEvent(SocketEventType::Message, connection, R"({"OpCode":2})");
+}
+
+TEST_F(Upgrade, SilentAndSlowClientsAreDroppedWithoutHoldingUpOthers) {
+    engine::LogCapture log;
+    SocketLimits limits;
+    limits.Handshake = 300ms;
+    RawClient silent(Port());
+    Accept(limits);
+    RawClient partial(Port());
+    Accept(limits);
+    partial.Send("GET / HTTP/1.1\r\nHost: x\r\n");
+    RawClient good(Port());
+    auto connection = Accept(limits);
+    good.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+    EXPECT_FALSE(silent.Ended());  // still waiting while the later client was served
+
+    EXPECT_TRUE(silent.WaitEnded());
+    EXPECT_TRUE(partial.WaitEnded());
+    EXPECT_EQ(log.Count("Client did not complete its upgrade request within 300 ms."), 2u);
+    EXPECT_FALSE(Next(20ms).has_value());
+}
+
+TEST_F(Upgrade, RequestSizeIsBounded) {
+    engine::LogCapture log;
+    std::string ok = kRequest.substr(0, kRequest.size() - 2);
+    // Just inside the bound: upgraded.
+    std::string padded = ok + "X-Pad: " + std::string(16 * 1024 - ok.size() - 11, 'a') + "\r\n\r\n";
+    ASSERT_EQ(padded.size(), 16u * 1024);
+    RawClient inside(Port());
+    auto connection = Accept();
+    inside.Send(padded);
+    EXPECT_EQ(inside.ReceiveText(kReply.size()), kReply);
+    ExpectEvent(SocketEventType::Open, connection);
+
+    RawClient endless(Port());
+    Accept();
+    endless.Send(ok + "X-Pad: " + std::string(20000, 'a'));
+    EXPECT_TRUE(endless.WaitEnded());
+    EXPECT_TRUE(WaitForLine(log, "Client sent an upgrade request longer than 16384 bytes."));
+}
+
+class OpenFixture : public SocketFixture {
+protected:
+    void SetUp() override {
+        SocketFixture::SetUp();
+        client = std::make_unique<RawClient>(Port());
+        connection = Accept(limits);
+        client->Handshake();
+        ExpectEvent(SocketEventType::Open, connection);
+    }
+    void TearDown() override {
+        client.reset();
+        connection.reset();
+        SocketFixture::TearDown();
+    }
+    SocketLimits limits;
+    std::unique_ptr<RawClient> client;
+    std::shared_ptr<SocketConnection> connection;
+};
+
+using Reading = OpenFixture;
+
+TEST_F(Reading, TextFramesBecomeMessages) {
+    const std::pair<ByteArray, std::string> cases[] = {
+        {ClientFrame(1, R"({"OpCode":1,"Arguments":[2.3,1]})"), R"({"OpCode":1,"Arguments":[2.3,1]})"},
+        {ClientFrame(1, ""), ""},
+        {ByteArray{0x81, 0x03, 'a', 'b', 'c'}, ""},  // unmasked: empty text
+        {ClientFrame(1, std::string(126, 'm')), std::string(126, 'm')},
+        {ClientFrame(1, std::string(70000, 'l')), std::string(70000, 'l')},
+        {ClientFrame(1, "\xE4\xB8\xAD\xFF"), "\xE4\xB8\xAD\xEF\xBF\xBD"},
+        {ClientFrame(0x71, "rsv bits"), "rsv bits"},
+    };
+    for (const auto& [frame, text] : cases) {
+        client->Send(frame);
+        ExpectEvent(SocketEventType::Message, connection, text);
+    }
+}
+
+TEST_F(Reading, PingsAreAnsweredWithTheirPayload) {
+    client->Send(ClientFrame(9, std::string("\x01\x02\x03\x04", 4)));
+    EXPECT_EQ(client->Receive(6), (ByteArray{0x8A, 0x04, 1, 2, 3, 4}));
+    client->Send(ClientFrame(9, ""));
+    EXPECT_EQ(client->Receive(2), (ByteArray{0x8A, 0x00}));
+    EXPECT_FALSE(Next(20ms).has_value());  // pings are no events
+}
+
+TEST_F(Reading, UnhandledCodesAreLoggedByName) {
+    struct Case {
+        std::vector<ByteArray> frames;
+        std::string log;
+    };
+    const Case cases[] = {
+        {{ClientFrame(1, "Hel", false), ClientFrame(0, "lo")}, "Received unhandled Opcode: Continuation"},
+        {{ClientFrame(2, "bin")}, "Received unhandled Opcode: Binary"},
+        {{ClientFrame(10, "pong")}, "Received unhandled Opcode: Pong"},
+        {{ClientFrame(3, "")}, "Received unhandled Opcode: 3"},
+        {{ClientFrame(15, "x")}, "Received unhandled Opcode: 15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        engine::LogCapture log;
+        for (const auto& f : c.frames) client->Send(f);
+        // A text frame behind them shows they were read and passed over.
+        client->Send(ClientFrame(1, "after"));
+        ExpectEvent(SocketEventType::Message, connection, "after");
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.log});
+    }
+}
+
+TEST_F(Reading, ACloseFrameClosesAtOnceWithoutAReply) {
+    client->Send(ClientFrame(8, "\x03\xE8"));
+    EXPECT_TRUE(client->WaitEnded());
+    EXPECT_TRUE(client->Receive(1, 10ms).empty());
+    ExpectEvent(SocketEventType::Close, connection);
+    EXPECT_TRUE(connection->IsClosed());
+}
+
+TEST_F(Reading, EndOfStreamCountsAsAClose) {
+    client->Send(ClientFrame(1, "last words"));
+    client->ShutdownWrite();
+    ExpectEvent(SocketEventType::Message, connection, "last words");
+    ExpectEvent(SocketEventType::Close, connection);
+}
+
+TEST_F(Reading, AResetCountsAsAClose) {
+    client->Reset();
+    ExpectEvent(SocketEventType::Close, connection);
+}
+
+TEST_F(Reading, AStreamEndingInsideAFrameCountsAsAClose) {
+    ByteArray frame = ClientFrame(1, "cut short");
+    frame.resize(frame.size() - 3);
+    client->Send(frame);
+    client->ShutdownWrite();
+    ExpectEvent(SocketEventType::Close, connection);
+}
+
+TEST_F(Reading, TheLargestPayloadIsAccepted) {
+    std::string text(MaxFramePayload, 'p');
+    client->Send(ClientFrame(1, text));
+    ExpectEvent(SocketEventType::Message, connection, text);
+}
+
+TEST_F(Reading, AFrameAnnouncedAboveTheLimitClosesTheConnection) {
+    engine::LogCapture log;
+    // Announces 2^62 bytes and sends none of them: nothing may be allocated or awaited.
+    client->Send(ByteArray{0x81, 0xFF, 0x40, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
+    ExpectEvent(SocketEventType::Close, connection);
+    EXPECT_TRUE(client->WaitEnded());
+    EXPECT_TRUE(log.Contains("Client announced a frame of 4611686018427387904 bytes, more than 1048576; closing the connection."));
+}
+
+TEST_F(Reading, OneByteAboveTheLimitIsTooMuch) {
+    engine::LogCapture log;
+    ByteArray head = ClientFrame(1, std::string(MaxFramePayload + 1, 'q'));
+    client->Send(head);
+    ExpectEvent(SocketEventType::Close, connection);
+    EXPECT_TRUE(log.Contains("Client announced a frame of 1048577 bytes, more than 1048576; closing the connection."));
+}
+
+TEST_F(Sending, MessagesAreOneAsciiTextFrame) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+
+    connection->SendMessage(R"({"Score":120,"Highscore":300,"OpCode":5})");
+    auto [head, text] = client.ReceiveFrame();
+    EXPECT_EQ(head, (ByteArray{0x81, 40}));
+    EXPECT_EQ(text, R"({"Score":120,"Highscore":300,"OpCode":5})");
+
+    connection->SendMessage("h\xC3\xA9llo \xF0\x9F\x98\x80");
+    EXPECT_EQ(client.ReceiveFrame().second, "h?llo ?");
+
+    std::string big(70000, 'b');
+    connection->SendMessage(big);
+    auto [bigHead, bigText] = client.ReceiveFrame();
+    EXPECT_EQ(bigHead, (ByteArray{0x81, 0x7F, 0, 0, 0, 0, 0, 1, 0x11, 0x70}));
+    EXPECT_EQ(bigText, big);
+}
+
+TEST_F(Sending, AClosedConnectionSendsNothingAndLogsNothing) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+    client.Send(ClientFrame(8, ""));
+    ExpectEvent(SocketEventType::Close, connection);
+
+    engine::LogCapture log;
+    connection->SendMessage("anyone?");
+    connection->CloseConnection();  // again: nothing happens
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(Sending, AVanishedClientNeverRaisesSigpipe) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+    client.Reset();
+    // Whether the reader has noticed yet or not, the writes must neither kill the process nor
+    // block; a failure is at most a log line.
+    engine::LogCapture log;
+    for (int i = 0; i < 50; ++i) connection->SendMessage(std::string(10000, 'z'));
+    ExpectEvent(SocketEventType::Close, connection);
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.rfind("Socket exception: ", 0), 0u) << line;
+}
+
+TEST_F(Sending, AClientThatStopsReadingIsDroppedAndOthersGoOn) {
+    engine::LogCapture log;
+    RawClient stalled(Port(), 4096);
+    auto stuck = Accept();
+    stalled.Handshake();
+    ExpectEvent(SocketEventType::Open, stuck);
+    RawClient reader(Port());
+    auto healthy = Accept();
+    reader.Handshake();
+    ExpectEvent(SocketEventType::Open, healthy);
+
+    std::string chunk(64 * 1024, 's');
+    int sends = 0;
+    while (!stuck->IsClosed() && sends < 2000) {
+        auto started = std::chrono::steady_clock::now();
+        stuck->SendMessage(chunk);
+        // Never anywhere near blocking for good (the limit is 100 ms).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        ++sends;
+    }
+    EXPECT_TRUE(stuck->IsClosed());
+    EXPECT_TRUE(log.Contains("Client did not take a frame within 100 ms; closing the connection."));
+    ExpectEvent(SocketEventType::Close, stuck);
+
+    healthy->SendMessage("still here");
+    EXPECT_EQ(reader.ReceiveFrame().second, "still here");
+}
+
+TEST_F(Sending, PongsAndMessagesFromTwoThreadsNeverInterleave) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+
+    constexpr int kPings = 200, kMessages = 200;
+    std::thread pinger([&] {
+        for (int i = 0; i < kPings; ++i) client.Send(ClientFrame(9, std::string(100, static_cast<char>('a' + i % 26))));
+    });
+    std::string message(3000, 'M');
+    for (int i = 0; i < kMessages; ++i) connection->SendMessage(message);
+    pinger.join();
+
+    int pongs = 0, texts = 0;
+    while (pongs < kPings || texts < kMessages) {
+        auto [head, payload] = client.ReceiveFrame();
+        ASSERT_EQ(head.size() >= 2, true) << "stream ended after " << pongs << " pongs and " << texts << " texts";
+        if (head[0] == 0x8A) {
+            ASSERT_EQ(payload, std::string(100, static_cast<char>('a' + pongs % 26)));
+            ++pongs;
+        } else {
+            ASSERT_EQ(head[0], 0x81);
+            ASSERT_EQ(payload, message);
+            ++texts;
+        }
+    }
+}
+
+TEST(SocketEvents, EveryEventAndConnectionHasItsOwnId) {
+    std::set<std::string> ids;
+    auto queue = std::make_shared<SocketEventQueue>();
+    auto connection = std::make_shared<SocketConnection>(-1, queue);
+    ids.insert(connection->Id.ToString());
+    std::vector<std::thread> threads;
+    std::mutex m;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                SocketEvent e(connection, SocketEventType::Message, "x");
+                SocketMessage msg(connection, "x");
+                std::lock_guard lock(m);
+                ids.insert(e.Id.ToString());
+                ids.insert(msg.Id.ToString());
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ids.size(), 1u + 4 * 500 * 2);
+    // A connection without a client sends nothing and does not fail.
+    connection->SendMessage("nobody");
+}
+
+}  // namespace
+}  // namespace game::test
