@@ -21,12 +21,15 @@ struct FontFile {
 
 FontFile FindFont() {
     FontFile found;
-    if (!FcInit()) return found;
+    // A configuration of our own, let go once the file is found: fontconfig's global one is
+    // never freed, and only the path is needed.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return found;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     // The best match that really has both scripts; fontconfig would hand back a Latin-only
     // font without complaint.
     for (int i = 0; set && i < set->nfont && found.path.empty(); ++i) {
@@ -42,6 +45,7 @@ FontFile FindFont() {
     }
     if (set) FcFontSetDestroy(set);
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return found;
 }
 

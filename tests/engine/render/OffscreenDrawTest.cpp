@@ -86,11 +86,12 @@ TEST_F(Draw, OnlyEnabledRenderersOnActiveLiveObjectsDraw) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SpriteRenderer* r = Square("r", {0, 0}, Red);
+        Ref<GameObject> holder = &r->gameObject();
         c.hide(r);
         // Rendering runs before the end-of-frame destruction, so a doomed object would still be seen.
         Frame();
         EXPECT_TRUE(ColorIs(At({0, 0}), Background));
-        Destroy(&r->gameObject());
+        if (holder) Destroy(holder.Get());  // the renderer or its object may be gone by now
         Frame();
     }
 }
