@@ -115,6 +115,9 @@ std::shared_ptr<Sprite> Font::Rasterize(const std::string& utf8, int pixelSize, 
     TTF_Font* font = Fonts().Get(pixelSize);
     if (!font) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, MaximumPixelSize);
+    TTF_SetFontWrappedAlign(font, pivot.x <= 0.0f   ? TTF_WRAPPED_ALIGN_LEFT
+                                  : pivot.x >= 1.0f ? TTF_WRAPPED_ALIGN_RIGHT
+                                                    : TTF_WRAPPED_ALIGN_CENTER);
     // Wrapped rendering with no width limit breaks lines only at '\n'.
     SDL_Surface* text = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255}, 0);
     if (!text) return nullptr;

@@ -14,8 +14,9 @@ class Font {
 public:
     // The path of the font file; empty when no installed font covers 中 (logged once).
     static const std::string& Path();
-    // White text on transparent, `pixelSize` pixels per line, as a sprite of
-    // pixelsPerUnit = pixelSize / lineHeight, so that one line is lineHeight world units tall.
+    // White text on transparent, set at `pixelSize` pixels to the em, as a sprite of
+    // pixelsPerUnit = pixelSize / lineHeight, so that the em is lineHeight world units tall.
+    // Lines break at '\n' and are aligned as the pivot's x says (0 left, 1 right, else centred).
     // Null for empty text or when no font can be opened.
     static std::shared_ptr<Sprite> Rasterize(const std::string& utf8, int pixelSize, float lineHeight = 1.0f,
                                              Vec2 pivot = {0.5f, 0.5f});

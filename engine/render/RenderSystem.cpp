@@ -42,7 +42,7 @@ uint32_t Unpremultiply(uint32_t p) {
 
 RenderSystem* RenderSystem::current() { return currentSystem; }
 
-RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options)) {
+RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options)), previous_(currentSystem) {
     currentSystem = this;
     options_.width = std::max(1, options_.width);
     options_.height = std::max(1, options_.height);
@@ -96,13 +96,14 @@ RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options))
 }
 
 RenderSystem::~RenderSystem() {
-    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+    for (auto& [id, t] : textures_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
     textures_.clear();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     if (window_) SDL_DestroyWindow(window_);
     if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (currentSystem == this) currentSystem = nullptr;
+    if (currentSystem == this) currentSystem = previous_;
 }
 
 void RenderSystem::UpdateSize() {
@@ -165,7 +166,10 @@ SDL_Texture* RenderSystem::TextureFor(const std::shared_ptr<const Sprite>& sprit
     }
     SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, sprite->width(), sprite->height());
     if (!tex) {
+        // Remembered as failed, so that a picture too large for the backend is reported once,
+        // not every frame.
         Log::Error("Cannot make a {0}x{1} texture: {2}", sprite->width(), sprite->height(), SDL_GetError());
+        textures_[sprite->id()] = CachedTexture{sprite, nullptr, frame_};
         return nullptr;
     }
     const void* data = sprite->pixels().data();
@@ -187,7 +191,7 @@ SDL_Texture* RenderSystem::TextureFor(const std::shared_ptr<const Sprite>& sprit
 void RenderSystem::PruneTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.sprite.expired() || frame_ - it->second.lastFrame > IdleTextureFrames) {
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = textures_.erase(it);
         } else {
             ++it;

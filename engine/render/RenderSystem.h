@@ -82,6 +82,7 @@ private:
     uint64_t frame_ = 0;
     std::unordered_map<uint64_t, CachedTexture> textures_;
     std::vector<SDL_Vertex> scratch_;
+    RenderSystem* previous_ = nullptr;
 };
 
 }  // namespace engine

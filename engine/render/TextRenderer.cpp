@@ -14,16 +14,14 @@ void TextRenderer::Draw(RenderContext& context) {
     Vec2 scale = transform().lossyScale();
     float onScreen = fontSize * std::max(std::abs(scale.y), 1e-4f) * context.pixelsPerUnit;
     int pixels = std::clamp(static_cast<int>(std::lround(onScreen)), 4, 512);
-    if (!raster_ || rasterText_ != text || rasterPixels_ != pixels) {
-        raster_ = Font::Rasterize(text, pixels, fontSize);
+    if (!raster_ || rasterText_ != text || rasterPixels_ != pixels || rasterAlignment_ != alignment) {
+        // The pivot on the left edge, the centre or the right edge is the alignment.
+        Vec2 pivot{alignment == TextAlignment::Left ? 0.0f : alignment == TextAlignment::Right ? 1.0f : 0.5f, 0.5f};
+        raster_ = Font::Rasterize(text, pixels, fontSize, pivot);
         rasterText_ = text;
         rasterPixels_ = pixels;
+        rasterAlignment_ = alignment;
     }
-    if (!raster_) return;
-    // The pivot decides the alignment; the raster is remade with it when that changes.
-    Vec2 pivot{alignment == TextAlignment::Left ? 0.0f : alignment == TextAlignment::Right ? 1.0f : 0.5f, 0.5f};
-    if (raster_->pivot().x != pivot.x)
-        raster_ = Sprite::FromPixels(raster_->width(), raster_->height(), raster_->pixelsPerUnit(), raster_->pixels(), pivot);
     if (!raster_) return;
     context.DrawSprite(raster_, WorldMatrix(transform()), color);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Text in the world: a UTF-8 string set in the project's font (Latin and Chinese), fontSize
-// world units per line, aligned about the object's position (horizontally by `alignment`,
-// vertically centred).
+// world units to the em (a line is a little taller), aligned about the object's position
+// (horizontally by `alignment`, vertically centred). Lines break at '\n'.
 #include <memory>
 #include <string>
 
@@ -26,6 +26,7 @@ private:
     std::shared_ptr<Sprite> raster_;
     std::string rasterText_;
     int rasterPixels_ = 0;
+    TextAlignment rasterAlignment_ = TextAlignment::Center;
 };
 
 }  // namespace engine

@@ -262,3 +262,35 @@ TEST_F(Text, TextIsDrawnAroundItsPositionInItsColourAndAlignment) {
         Frame();
     }
 }
+
+TEST_F(Text, LinesBreakAtNewlinesAndEachLineIsAligned) {
+    struct Case {
+        TextAlignment alignment;
+        int edge;  // 0: left edges agree, 1: centres, 2: right edges
+    };
+    for (const Case& c : {Case{TextAlignment::Left, 0}, Case{TextAlignment::Center, 1}, Case{TextAlignment::Right, 2}}) {
+        SCOPED_TRACE(c.edge);
+        auto* text = CreateGameObject("text")->AddComponent<TextRenderer>();
+        text->text = "II\nIIIIIIIIII";
+        text->fontSize = 1;
+        text->alignment = c.alignment;
+        Frame();
+        // Ink extent of the upper and the lower line, in pixels.
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                if (render.PixelAt(x, y).r < 0.5f) continue;
+                int line = y < H / 2 ? 0 : 1;
+                lo[line] = std::min(lo[line], static_cast<float>(x));
+                hi[line] = std::max(hi[line], static_cast<float>(x));
+            }
+        ASSERT_LT(lo[0], hi[0]);
+        ASSERT_LT(lo[1], hi[1]);
+        EXPECT_GT(hi[1] - lo[1], 3 * (hi[0] - lo[0]));  // the lower line is much longer
+        float edge[2];
+        for (int i = 0; i < 2; ++i) edge[i] = c.edge == 0 ? lo[i] : c.edge == 2 ? hi[i] : (lo[i] + hi[i]) / 2;
+        EXPECT_NEAR(edge[0], edge[1], 4.0f);
+        Destroy(&text->gameObject());
+        Frame();
+    }
+}
