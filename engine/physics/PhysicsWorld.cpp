@@ -1,0 +1,203 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+
+namespace engine {
+namespace {
+
+std::vector<PhysicsWorld*>& Worlds() {
+    static std::vector<PhysicsWorld*> worlds;
+    return worlds;
+}
+
+constexpr float DegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
+
+Collider2D* ColliderOf(b2Fixture* fixture) {
+    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+}
+
+// The two colliders of a contact between solid shapes; false for a sensor contact.
+bool SolidColliders(b2Contact* contact, Collider2D*& a, Collider2D*& b) {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    if (fa->IsSensor() || fb->IsSensor()) return false;
+    a = ColliderOf(fa);
+    b = ColliderOf(fb);
+    return a && b;
+}
+
+template <class T>
+void EraseValue(std::vector<T>& v, const T& value) {
+    auto it = std::find(v.begin(), v.end(), value);
+    if (it != v.end()) v.erase(it);
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Vec2 gravity) : world_(ToB2(gravity)) {
+    world_.SetContactListener(&listener_);
+    Worlds().push_back(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components that outlive the world (a test tearing down in another order) must not reach
+    // into it afterwards.
+    world_.SetContactListener(nullptr);
+    for (auto* c : std::vector<Collider2D*>(colliders_)) c->ForgetWorld();
+    for (auto* r : std::vector<Rigidbody2D*>(rigidbodies_)) r->ForgetWorld();
+    for (auto* link : links_) link->body = nullptr;
+    EraseValue(Worlds(), this);
+}
+
+PhysicsWorld* PhysicsWorld::current() { return Worlds().empty() ? nullptr : Worlds().back(); }
+
+Vec2 PhysicsWorld::gravity() const { return FromB2(world_.GetGravity()); }
+void PhysicsWorld::SetGravity(Vec2 gravity) { world_.SetGravity(ToB2(gravity)); }
+
+b2Body* PhysicsWorld::CreateBody(const b2BodyDef& def, detail::BodyLink& link, GameObject& object) {
+    link.body = world_.CreateBody(&def);
+    link.object = &object;
+    link.syncedPosition = object.transform().position();
+    link.syncedRotation = object.transform().rotation();
+    link.bodyPosition = link.body->GetPosition();
+    link.bodyAngle = link.body->GetAngle();
+    links_.push_back(&link);
+    return link.body;
+}
+
+void PhysicsWorld::DestroyBody(detail::BodyLink& link) {
+    EraseValue(links_, &link);
+    if (link.body) world_.DestroyBody(link.body);
+    link.body = nullptr;
+}
+
+void PhysicsWorld::SyncFromTransform(detail::BodyLink& link) {
+    if (!link.body || !link.object) return;
+    const Transform& t = link.object->transform();
+    Vec2 p = t.position();
+    float r = t.rotation();
+    if (p == link.syncedPosition && r == link.syncedRotation) return;
+    link.body->SetTransform(ToB2(p), r / DegreesPerRadian);
+    link.syncedPosition = p;
+    link.syncedRotation = r;
+    link.bodyPosition = link.body->GetPosition();
+    link.bodyAngle = link.body->GetAngle();
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody2D* body) { rigidbodies_.push_back(body); }
+void PhysicsWorld::RemoveRigidbody(Rigidbody2D* body) { EraseValue(rigidbodies_, body); }
+void PhysicsWorld::AddCollider(Collider2D* collider) { colliders_.push_back(collider); }
+void PhysicsWorld::RemoveCollider(Collider2D* collider) { EraseValue(colliders_, collider); }
+
+void PhysicsWorld::SyncAllFromTransforms() {
+    for (auto* link : links_) {
+        if (!link->body) continue;
+        // Destruction is carried out at the end of the frame, but an object on its way out
+        // stops colliding now.
+        if (link->object->IsDestroyRequested()) {
+            if (link->body->IsEnabled()) link->body->SetEnabled(false);
+            continue;
+        }
+        SyncFromTransform(*link);
+    }
+}
+
+void PhysicsWorld::WriteTransforms() {
+    for (auto* link : links_) {
+        b2Body* body = link->body;
+        if (!body || body->GetType() == b2_staticBody || !body->IsEnabled()) continue;
+        b2Vec2 p = body->GetPosition();
+        float a = body->GetAngle();
+        if (p == link->bodyPosition && a == link->bodyAngle) continue;
+        Transform& t = link->object->transform();
+        Vec3 old = t.position();
+        t.SetPosition({p.x, p.y, old.z});
+        t.SetRotation(a * DegreesPerRadian);
+        // Read back what the hierarchy made of it, so that only a real move counts as one.
+        link->syncedPosition = t.position();
+        link->syncedRotation = t.rotation();
+        link->bodyPosition = p;
+        link->bodyAngle = a;
+    }
+}
+
+void PhysicsWorld::PhysicsStep(float dt) {
+    SyncAllFromTransforms();
+    world_.Step(dt, velocityIterations, positionIterations);
+    WriteTransforms();
+    DeliverReports();
+}
+
+std::pair<const void*, const void*> PhysicsWorld::PairKey(const Collider2D* a, const Collider2D* b) {
+    const void* x = a;
+    const void* y = b;
+    return x < y ? std::pair{x, y} : std::pair{y, x};
+}
+
+void PhysicsWorld::Listener::BeginContact(b2Contact* contact) {
+    Collider2D *ca, *cb;
+    if (!SolidColliders(contact, ca, cb)) return;
+    if (owner_.touching_[PairKey(ca, cb)]++ > 0) return;
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+
+    Report r;
+    r.objectA = &ca->gameObject();
+    r.objectB = &cb->gameObject();
+    r.tagA = ca->gameObject().tag;
+    r.tagB = cb->gameObject().tag;
+    r.velocityA = FromB2(fa->GetBody()->GetLinearVelocity());
+    r.velocityB = FromB2(fb->GetBody()->GetLinearVelocity());
+    b2WorldManifold manifold;
+    contact->GetWorldManifold(&manifold);
+    int points = contact->GetManifold()->pointCount;
+    if (points > 0) {
+        b2Vec2 sum{0, 0};
+        for (int i = 0; i < points; ++i) sum += manifold.points[i];
+        r.point = FromB2(sum) * (1.0f / static_cast<float>(points));
+    } else {
+        r.point = FromB2(fa->GetBody()->GetPosition());
+    }
+    owner_.reports_.push_back(std::move(r));
+}
+
+void PhysicsWorld::Listener::EndContact(b2Contact* contact) {
+    Collider2D *ca, *cb;
+    if (!SolidColliders(contact, ca, cb)) return;
+    auto it = owner_.touching_.find(PairKey(ca, cb));
+    if (it == owner_.touching_.end()) return;
+    if (--it->second <= 0) owner_.touching_.erase(it);
+}
+
+void PhysicsWorld::DeliverReports() {
+    if (reports_.empty()) return;
+    delivering_.swap(reports_);
+    for (Report& r : delivering_) {
+        GameObject* a = r.objectA.Get();
+        GameObject* b = r.objectB.Get();
+        if (!a || !b) continue;
+        Deliver(*a, Collision2D{b, r.tagB, r.velocityB - r.velocityA, r.point});
+        Deliver(*b, Collision2D{a, r.tagA, r.velocityA - r.velocityB, r.point});
+    }
+    delivering_.clear();
+}
+
+void PhysicsWorld::Deliver(GameObject& to, const Collision2D& collision) {
+    if (!to.activeInHierarchy()) return;
+    // A handler may add components to its object; the ones present at delivery hear it.
+    size_t mark = scratch_.size();
+    for (auto& c : to.Components()) scratch_.push_back(c.get());
+    for (size_t i = mark; i < scratch_.size(); ++i) {
+        Component* c = scratch_[i];
+        if (c->EngineState().awoken) c->OnCollisionEnter2D(collision);
+    }
+    scratch_.resize(mark);
+}
+
+}  // namespace engine

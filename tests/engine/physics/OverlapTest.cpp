@@ -1,0 +1,130 @@
+// The point-in-collider test, and the cutting of concave outlines into convex pieces.
+#include <cmath>
+
+#include "engine/physics/Outline.h"
+#include "tests/engine/physics/PhysicsFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class Overlap : public test::PhysicsTest {};
+
+TEST_F(Overlap, PointsAgainstCirclesAndOutlines) {
+    GameObject* circle = Instantiate(
+        [](GameObject& g) {
+            auto* c = g.AddComponent<CircleCollider2D>();
+            c->SetRadius(1);
+            c->SetOffset({2, 0});
+        },
+        Vec3(0, 1, 0));
+    // An L: concave, so its bounding box and its convex hull both hold points it does not.
+    GameObject* ell = Instantiate(
+        [](GameObject& g) {
+            auto* p = g.AddComponent<PolygonCollider2D>();
+            p->SetPath(0, {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}});
+            p->SetTrigger(true);
+        },
+        Vec3(10, 0, 0));
+    // Rotated a quarter turn and doubled in size.
+    GameObject* turned = Instantiate(
+        [](GameObject& g) {
+            g.transform().SetLocalRotation(90);
+            g.transform().SetLocalScale({2, 2});
+            g.AddComponent<PolygonCollider2D>()->SetBox({1, 0.5f});
+        },
+        Vec3(-10, 0, 0));
+
+    struct Case {
+        const char* name;
+        GameObject* object;
+        Vec2 point;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"circle centre at the offset", circle, {2, 1}, true},
+        {"circle rim", circle, {2.99f, 1}, true},
+        {"circle object position, outside the offset circle", circle, {0, 1}, false},
+        {"L lower arm", ell, {12.5f, 0.5f}, true},
+        {"L upper arm", ell, {10.5f, 2.5f}, true},
+        {"L notch", ell, {12, 2}, false},
+        {"L below", ell, {11, -0.1f}, false},
+        {"turned box along its long side, now vertical", turned, {-10, 0.9f}, true},
+        {"turned box across, now horizontal", turned, {-10.9f, 0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.object->GetComponent<Collider2D>()->OverlapPoint(c.point), c.inside) << c.name;
+}
+
+TEST_F(Overlap, ASwitchedOffColliderContainsNothing) {
+    GameObject* g = Instantiate([](GameObject& o) { o.AddComponent<PolygonCollider2D>()->SetBox({2, 2}); });
+    auto* p = g->GetComponent<PolygonCollider2D>();
+    EXPECT_TRUE(p->OverlapPoint({0, 0}));
+    p->SetEnabled(false);
+    EXPECT_FALSE(p->OverlapPoint({0, 0}));
+}
+
+TEST_F(Overlap, ATriggerOverlapsWithoutPushingOrReporting) {
+    GameObject* region = Instantiate([](GameObject& o) {
+        auto* p = o.AddComponent<PolygonCollider2D>();
+        p->SetBox({4, 4});
+        p->SetTrigger(true);
+        o.AddComponent<test::ContactRecorder>();
+    });
+    GameObject* ball = Ball({0, 0});
+    Step(20);
+    EXPECT_LT(ball->transform().position().y, -0.5f) << "falls freely through the region";
+    EXPECT_TRUE(Heard(ball).heard.empty());
+    EXPECT_TRUE(Heard(region).heard.empty());
+}
+
+float Area(const std::vector<Vec2>& p) { return std::abs(outline::SignedArea2(p)) / 2; }
+
+TEST(Outline, ConcaveOutlinesAreCutIntoConvexPiecesThatCoverThemExactly) {
+    std::vector<Vec2> star;
+    for (int i = 0; i < 10; ++i) {
+        float a = static_cast<float>(i) * 3.14159265f / 5;
+        float r = i % 2 ? 1.0f : 2.5f;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    std::vector<Vec2> circle;
+    for (int i = 0; i < 24; ++i) {
+        float a = static_cast<float>(i) * 3.14159265f / 12;
+        circle.push_back({std::cos(a), std::sin(a)});
+    }
+    struct Case {
+        const char* name;
+        std::vector<Vec2> outline;
+    };
+    const std::vector<Case> cases = {
+        {"L counter-clockwise", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}}},
+        {"L clockwise", {{0, 3}, {1, 3}, {1, 1}, {3, 1}, {3, 0}, {0, 0}}},
+        {"U cup", {{-3, 0}, {3, 0}, {3, 5}, {2.5f, 5}, {2.5f, 0.5f}, {-2.5f, 0.5f}, {-2.5f, 5}, {-3, 5}}},
+        {"star", star},
+        {"24-gon, convex but too many points for one piece", circle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool complete = false;
+        auto pieces = outline::ConvexPieces(c.outline, 8, &complete);
+        EXPECT_TRUE(complete);
+        float sum = 0;
+        for (auto& piece : pieces) {
+            EXPECT_LE(piece.size(), 8u);
+            EXPECT_GT(outline::SignedArea2(piece), 0) << "counter-clockwise";
+            for (size_t i = 0; i < piece.size(); ++i) {
+                Vec2 a = piece[i], b = piece[(i + 1) % piece.size()], d = piece[(i + 2) % piece.size()];
+                EXPECT_GE((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), -1e-5f) << "convex";
+            }
+            sum += Area(piece);
+        }
+        EXPECT_NEAR(sum, Area(c.outline), 1e-4f);
+    }
+}
+
+TEST(Outline, CleaningDropsRepeatedAndStraightPoints) {
+    auto clean = outline::Clean({{0, 0}, {0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0.001f}}, 0.01f);
+    EXPECT_EQ(clean, (std::vector<Vec2>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+    EXPECT_TRUE(outline::Clean({{0, 0}, {1, 0}, {2, 0}}, 0.01f).size() < 3) << "a straight line encloses nothing";
+}
+
+}  // namespace
