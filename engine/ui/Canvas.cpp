@@ -1,0 +1,87 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Registry.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+namespace {
+
+void Collect(const GameObject& g, const Canvas* owner, std::vector<Graphic*>& out) {
+    if (!g.activeSelf()) return;
+    for (auto* graphic : g.GetComponents<Graphic>()) out.push_back(graphic);
+    for (const Transform* child : g.transform().children()) {
+        const GameObject& c = child->gameObject();
+        // A nested canvas orders its own graphics.
+        if (auto* nested = c.GetComponent<Canvas>(); nested && nested != owner) continue;
+        Collect(c, owner, out);
+    }
+}
+}  // namespace
+
+Canvas::Canvas() { InstanceList<Canvas>::Add(this); }
+
+Canvas::~Canvas() { InstanceList<Canvas>::Remove(this); }
+
+const std::vector<Canvas*>& Canvas::All() { return InstanceList<Canvas>::Items(); }
+
+float Canvas::ScaleFor(Vec2 screen, Vec2 reference, ScreenMatchMode mode, float match) {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    float rx = screen.x / reference.x, ry = screen.y / reference.y;
+    switch (mode) {
+        case ScreenMatchMode::Expand: return std::min(rx, ry);
+        case ScreenMatchMode::Shrink: return std::max(rx, ry);
+        case ScreenMatchMode::MatchWidthOrHeight: break;
+    }
+    // Averaging in log space treats doubling and halving alike.
+    float t = Clamp01(match);
+    return std::exp2(Lerp(std::log2(rx), std::log2(ry), t));
+}
+
+Canvas* Canvas::rootCanvas() {
+    Canvas* root = this;
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (auto* c = t->gameObject().GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+const Canvas* Canvas::rootCanvas() const { return const_cast<Canvas*>(this)->rootCanvas(); }
+
+float Canvas::scaleFactor() const {
+    const Canvas* root = rootCanvas();
+    if (root->scaleMode == ScaleMode::ConstantPixelSize) return root->constantScaleFactor > 0 ? root->constantScaleFactor : 1;
+    return ScaleFor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, root->referenceResolution,
+                    root->screenMatchMode, root->matchWidthOrHeight);
+}
+
+Vec2 Canvas::size() const {
+    float s = scaleFactor();
+    return {static_cast<float>(Screen::width()) / s, static_cast<float>(Screen::height()) / s};
+}
+
+Canvas* Canvas::Of(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (auto* c = t->gameObject().GetComponent<Canvas>()) return c;
+    return nullptr;
+}
+
+void Canvas::RefreshDrawOrder() {
+    std::vector<Graphic*> graphics;
+    Collect(gameObject(), this, graphics);
+    int base = sortingOrder * DrawOrderStride;
+    int index = 0;
+    for (Graphic* g : graphics) {
+        g->sortingOrder = base + std::min(index, DrawOrderStride - 1);
+        ++index;
+    }
+}
+
+void Canvas::RefreshAllDrawOrders() {
+    for (Canvas* c : All()) c->RefreshDrawOrder();
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// The root of a screen-space UI tree. Its children are laid out in canvas units, which the
+// canvas maps onto the screen with one scale factor derived from a reference resolution, so a
+// layout made for 1920 x 1080 keeps its proportions in a 1280 x 720 window or on a phone.
+//
+// Canvas space: origin at the lower left of the screen, y up, in canvas units; a screen point
+// (pixels, lower left origin) is a canvas point times the scale factor.
+//
+// Graphics draw in the order of the hierarchy (later siblings on top). The canvas keeps that
+// order by giving each of its graphics a renderer sortingOrder of
+// sortingOrder * DrawOrderStride + its position in the hierarchy, refreshed every frame.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Rect.h"
+
+namespace engine {
+
+class GameObject;
+class Graphic;
+
+class Canvas : public Component {
+public:
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // How the reference resolution meets a screen of another shape: a blend of the width and
+    // height ratios (logarithmic, 0 = width, 1 = height), the smaller ratio (the whole reference
+    // area stays visible) or the larger one (the reference area fills the screen).
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
+    static constexpr int DrawOrderStride = 10000;
+
+    ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+    Vec2 referenceResolution{1920, 1080};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::Expand;
+    float matchWidthOrHeight = 0.5f;
+    float constantScaleFactor = 1;  // for ConstantPixelSize
+    // Among canvases, higher draws on top and takes pointer presses first.
+    int sortingOrder = 0;
+
+    Canvas();
+    ~Canvas() override;
+
+    // Screen pixels per canvas unit for the current screen (of the root canvas: a canvas
+    // nested in another uses its root's scale).
+    float scaleFactor() const;
+    // The canvas's size in canvas units: the screen divided by the scale factor.
+    Vec2 size() const;
+    Rect rect() const { return {0, 0, size().x, size().y}; }
+    Canvas* rootCanvas();
+    const Canvas* rootCanvas() const;
+
+    static float ScaleFor(Vec2 screen, Vec2 reference, ScreenMatchMode mode, float matchWidthOrHeight);
+
+    // The nearest canvas on the object or above it; null outside any canvas.
+    static Canvas* Of(const GameObject& object);
+    static const std::vector<Canvas*>& All();
+
+    // Puts this canvas's graphics into hierarchy order (also done every frame).
+    void RefreshDrawOrder();
+    // The same for every canvas; call before drawing a frame outside the engine's loop.
+    static void RefreshAllDrawOrders();
+
+    void Update() override { RefreshDrawOrder(); }
+};
+
+}  // namespace engine
