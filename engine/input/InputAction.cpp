@@ -52,6 +52,7 @@ InputAction::InputAction(std::string name, InputActionType type) : name_(std::mo
 }
 
 InputAction::~InputAction() {
+    *alive_ = false;
     auto& all = Registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -148,17 +149,18 @@ void InputAction::Inject(Vec2 value) {
 void InputAction::Apply(Vec2 value) {
     bool active = phase_ == InputActionPhase::Started || phase_ == InputActionPhase::Performed;
     bool actuated = type_ == InputActionType::Button ? value.Magnitude() > PressThreshold : value.SqrMagnitude() > 1e-12f;
+    std::shared_ptr<bool> alive = alive_;
     if (actuated && !active) {
         value_ = value;
         Raise(InputActionPhase::Started);
-        Raise(InputActionPhase::Performed);
+        if (*alive) Raise(InputActionPhase::Performed);
     } else if (actuated && type_ == InputActionType::Value && !(value == value_)) {
         value_ = value;
         Raise(InputActionPhase::Performed);
     } else if (!actuated && active) {
         value_ = {};
         Raise(InputActionPhase::Canceled);
-        phase_ = InputActionPhase::Waiting;
+        if (*alive) phase_ = InputActionPhase::Waiting;
     } else if (actuated) {
         value_ = value;
     }

@@ -9,6 +9,7 @@
 // Handlers run on the main thread during the input step at the start of the frame.
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,8 @@ private:
     bool enabled_ = true;
     InputActionPhase phase_ = InputActionPhase::Waiting;
     Vec2 value_;
+    // Cleared by the destructor: a handler may destroy the action that is calling it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 template <>

@@ -260,6 +260,26 @@ TEST_F(Input, HandlersMayRemoveActionsWhileActionsAreMeasured) {
     EXPECT_EQ(InputAction::Find("Killer"), &killer);
 }
 
+TEST_F(Input, AnActionMayBeDestroyedByItsOwnHandler) {
+    // A scene change in a start handler can take the action's owner with it.
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        auto action = std::make_unique<InputAction>("Pause");
+        action->AddKey(SDL_SCANCODE_P);
+        int performedSeen = 0;
+        auto kill = [&](const InputAction::CallbackContext&) { action.reset(); };
+        if (which == 0)
+            action->started.Add(&kill, &kill, kill);
+        else
+            action->canceled.Add(&kill, &kill, kill);
+        action->performed.Add(&performedSeen, &performedSeen, [&](const InputAction::CallbackContext&) { ++performedSeen; });
+        Feed({Key(SDL_SCANCODE_P, true)});
+        Feed({Key(SDL_SCANCODE_P, false)});
+        EXPECT_EQ(action, nullptr);
+        EXPECT_EQ(performedSeen, which == 0 ? 0 : 1);
+    }
+}
+
 TEST_F(Input, MouseIsTheTouchScreenWithScreenPointsRunningUp) {
     Touchscreen& t = *Touchscreen::current();
     Feed({MouseMove(100, 200)});
