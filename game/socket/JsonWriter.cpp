@@ -1,5 +1,6 @@
 #include "game/socket/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,61 +8,70 @@
 namespace game {
 namespace {
 
-// Lays out `digits` (significant digits, no trailing zeros) with decimal exponent `exponent`
-// (value = d.ddd x 10^exponent) in the general format for `precision` digits.
-std::string GeneralLayout(bool negative, std::string_view digits, int exponent, int precision) {
-    std::string out;
-    if (negative) out.push_back('-');
+// Writes the value rounded to `precision` significant digits in the general format into `out`
+// (at least 32 bytes); returns the length.
+size_t General(float value, int precision, char* out) {
+    char buffer[32];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
+    const char* p = buffer;
+    const char* end = r.ptr;
+    char* o = out;
+    if (*p == '-') *o++ = *p++;
+    // Significant digits without the point, then the decimal exponent.
+    char digits[16];
+    size_t count = 0;
+    const char* e = p;
+    while (*e != 'e') {
+        if (*e != '.') digits[count++] = *e;
+        ++e;
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    if (count == 1 && digits[0] == '0') exponent = 0;
+
     if (exponent >= precision || exponent < -4) {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back('.');
-            out.append(digits.substr(1));
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            for (size_t i = 1; i < count; ++i) *o++ = digits[i];
         }
-        out.push_back('E');
-        out.push_back(exponent < 0 ? '-' : '+');
-        int e = std::abs(exponent);
-        if (e < 10) out.push_back('0');
-        out.append(std::to_string(e));
+        *o++ = 'E';
+        *o++ = exponent < 0 ? '-' : '+';
+        int a = std::abs(exponent);
+        if (a < 10) *o++ = '0';
+        o = std::to_chars(o, o + 4, a).ptr;
     } else if (exponent >= 0) {
         size_t whole = static_cast<size_t>(exponent) + 1;
-        if (digits.size() <= whole) {
-            out.append(digits);
-            out.append(whole - digits.size(), '0');
-        } else {
-            out.append(digits.substr(0, whole));
-            out.push_back('.');
-            out.append(digits.substr(whole));
+        for (size_t i = 0; i < std::max(whole, count); ++i) {
+            if (i == whole) *o++ = '.';
+            *o++ = i < count ? digits[i] : '0';
         }
     } else {
-        out.append("0.");
-        out.append(static_cast<size_t>(-exponent - 1), '0');
-        out.append(digits);
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
+        for (size_t i = 0; i < count; ++i) *o++ = digits[i];
     }
-    return out;
+    return static_cast<size_t>(o - out);
 }
 
-// The value rounded to `precision` significant digits, in the general format.
-std::string General(float value, int precision) {
-    char buffer[48];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
-    std::string_view text(buffer, static_cast<size_t>(r.ptr - buffer));
-    bool negative = text.front() == '-';
-    if (negative) text.remove_prefix(1);
-    size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits.push_back(c);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-    if (digits == "0") exponent = 0;
-    return GeneralLayout(negative, digits, exponent, precision);
-}
-
-bool ReadsBackAs(const std::string& text, float value) {
+bool ReadsBackAs(const char* text, size_t size, float value) {
     float back = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+    auto r = std::from_chars(text, text + size, back);
     return r.ec == std::errc() && back == value && std::signbit(back) == std::signbit(value);
+}
+
+// The finite value's text into `out` (at least 32 bytes); returns the length.
+size_t FormatFinite(float value, char* out) {
+    size_t size = General(value, 7, out);
+    if (!ReadsBackAs(out, size, value)) size = General(value, 9, out);
+    // Negative zero keeps its sign ("-0.0"): it reads back as itself.
+    if (std::find_if(out, out + size, [](char c) { return c == '.' || c == 'E'; }) == out + size) {
+        out[size++] = '.';
+        out[size++] = '0';
+    }
+    return size;
 }
 
 }  // namespace
@@ -69,11 +79,8 @@ bool ReadsBackAs(const std::string& text, float value) {
 std::string FormatSingle(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    std::string text = General(value, 7);
-    if (!ReadsBackAs(text, value)) text = General(value, 9);
-    // Negative zero keeps its sign ("-0.0"): it reads back as itself.
-    if (text.find_first_of(".E") == std::string::npos) text.append(".0");
-    return text;
+    char buffer[32];
+    return std::string(buffer, FormatFinite(value, buffer));
 }
 
 void JsonWriter::BeforeValue() {
@@ -132,7 +139,8 @@ JsonWriter& JsonWriter::Int(int64_t value) {
 JsonWriter& JsonWriter::Single(float value) {
     if (!std::isfinite(value)) return String(FormatSingle(value));
     BeforeValue();
-    text_.append(FormatSingle(value));
+    char buffer[32];
+    text_.append(buffer, FormatFinite(value, buffer));
     return *this;
 }
 
