@@ -368,3 +368,39 @@ TEST(SocketEvents, EveryEventAndConnectionHasItsOwnId) {
 
 }  // namespace
 }  // namespace game::test
+
+namespace game::test {
+namespace {
+
+TEST(Listener, ABusyPortFailsWithTheSystemsDescription) {
+    TcpListener first("127.0.0.1", 0);
+    first.Start();
+    TcpListener second("127.0.0.1", first.Port());
+    try {
+        second.Start();
+        ADD_FAILURE() << "bound a port in use";
+    } catch (const SocketError& e) {
+        EXPECT_STREQ(e.what(), "Address already in use");
+    }
+}
+
+TEST(Listener, StopEndsAPendingAccept) {
+    TcpListener listener("127.0.0.1", 0);
+    listener.Start();
+    std::atomic<bool> failed{false};
+    std::thread accepting([&] {
+        try {
+            listener.AcceptClient();
+        } catch (const SocketError&) {
+            failed = true;
+        }
+    });
+    std::this_thread::sleep_for(50ms);
+    listener.Stop();
+    accepting.join();
+    EXPECT_TRUE(failed);
+    EXPECT_THROW(listener.AcceptClient(), SocketError);
+}
+
+}  // namespace
+}  // namespace game::test
