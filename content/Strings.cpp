@@ -1,0 +1,116 @@
+#include "content/Strings.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/Localization.h"
+
+namespace content {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+const Entries English = {
+    {"Title", "Orb Merge"},
+    {"Subtitle", "Drop. Touch. Merge."},
+    {"Play", "Play"},
+    {"Settings", "Settings"},
+    {"Credits", "Credits"},
+    {"Exit", "Exit"},
+    {"Language", "Language: {language}"},
+
+    {"SettingsTitle", "Settings"},
+    {"MasterVolume", "Master volume"},
+    {"MusicVolume", "Music"},
+    {"SoundVolume", "Sound effects"},
+    {"Tutorial", "Show the tutorial"},
+    {"Socket", "Bot API server (127.0.0.1:3141)"},
+    {"SocketHint", "Can be changed on the title screen only"},
+    {"Highlight", "Highlight orbs that can merge"},
+    {"Dropline", "Show the drop line"},
+    {"MouseControl", "Mouse and touch control"},
+    {"MouseDrag", "Drag"},
+    {"MouseFollow", "Follow"},
+    {"HorizontalDropVelocity", "Keep sideways speed when dropping"},
+    {"Apply", "Apply"},
+    {"Cancel", "Cancel"},
+
+    {"PauseTitle", "Paused"},
+    {"Continue", "Continue"},
+    {"Restart", "Restart"},
+    {"ReturnTitle", "Title screen"},
+
+    {"LooseTitle", "Game over"},
+
+    {"TutorialTitle", "How to play"},
+    {"TutorialText",
+     "Move the dropper left and right with the keys, a pad or the mouse, and drop an orb.\n"
+     "Two equal orbs that touch merge into the next, bigger one.\n"
+     "Merges fill the energy bar; when it is full, use your ability.\n"
+     "Keep the orbs below the line at the top of the jar!"},
+    {"TutorialOk", "Got it"},
+
+    {"CreditsTitle", "Credits"},
+    {"CreditsIntro", "Orb Merge is built on these free projects. Thank you!"},
+    {"Close", "Close"},
+};
+
+const Entries Chinese = {
+    {"Title", "合成球球"},
+    {"Subtitle", "投下 · 碰撞 · 合成"},
+    {"Play", "开始游戏"},
+    {"Settings", "设置"},
+    {"Credits", "鸣谢"},
+    {"Exit", "退出"},
+    {"Language", "语言: {language}"},
+
+    {"SettingsTitle", "设置"},
+    {"MasterVolume", "总音量"},
+    {"MusicVolume", "音乐"},
+    {"SoundVolume", "音效"},
+    {"Tutorial", "显示教程"},
+    {"Socket", "机器人接口服务 (127.0.0.1:3141)"},
+    {"SocketHint", "只能在标题画面更改"},
+    {"Highlight", "高亮可以合成的球"},
+    {"Dropline", "显示下落辅助线"},
+    {"MouseControl", "鼠标和触屏操作"},
+    {"MouseDrag", "拖动"},
+    {"MouseFollow", "跟随"},
+    {"HorizontalDropVelocity", "投下时保留水平速度"},
+    {"Apply", "应用"},
+    {"Cancel", "取消"},
+
+    {"PauseTitle", "暂停"},
+    {"Continue", "继续游戏"},
+    {"Restart", "重新开始"},
+    {"ReturnTitle", "返回标题"},
+
+    {"LooseTitle", "游戏结束"},
+
+    {"TutorialTitle", "玩法说明"},
+    {"TutorialText",
+     "用键盘、手柄或鼠标左右移动，把球投进罐子里。\n"
+     "两个相同的球碰到一起，会合成更大的下一级球。\n"
+     "合成会充能；能量条充满后，就可以使用能力。\n"
+     "别让球堆到罐子顶部的线上方！"},
+    {"TutorialOk", "知道了"},
+
+    {"CreditsTitle", "鸣谢"},
+    {"CreditsIntro", "合成球球使用了以下自由软件项目，谢谢！"},
+    {"Close", "关闭"},
+};
+
+}  // namespace
+
+void RegisterStrings() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::Localization::SetAvailableLocales({{"en", "English"}, {"zh-Hans", "简体中文"}});
+    engine::Localization::AddEntries(StringTable, "en", English);
+    engine::Localization::AddEntries(StringTable, "zh-Hans", Chinese);
+    if (!engine::Localization::SelectedLocale()) engine::Localization::SelectPreferredLocale();
+}
+
+}  // namespace content
