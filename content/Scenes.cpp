@@ -5,6 +5,7 @@
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
+#include "game/socket/SocketController.h"
 
 namespace content {
 
@@ -23,7 +24,11 @@ namespace {
 
 void BuildMenu(engine::Scene& scene) { AddPersistentControllers(scene); }
 
-void BuildMain(engine::Scene& scene) { AddPersistentControllers(scene); }
+void BuildMain(engine::Scene& scene) {
+    AddPersistentControllers(scene);
+    // Present only while sockets are enabled; a restart keeps the running one.
+    scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
+}
 
 }  // namespace
 

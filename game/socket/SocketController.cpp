@@ -1,0 +1,134 @@
+#include "game/socket/SocketController.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/Log.h"
+#include "game/settings/SettingsController.h"
+#include "game/socket/EventJson.h"
+#include "game/socket/InstructionReader.h"
+
+namespace game {
+
+bool ParseMessage(const std::string& message, std::optional<Instruction>& result) {
+    result = ParseInstruction(message);
+    return result.has_value();
+}
+
+void SocketController::Initialize() {
+    auto* settings = SettingsController::Instance();
+    if (settings && settings->Settings().SocketEnabled().Value()) {
+        SingletonScene<SocketController>::Initialize();
+        return;
+    }
+    // Sockets off: the scene has no server, nothing listens and nobody registers.
+    engine::Destroy(&gameObject());
+}
+
+void SocketController::StartSingleton() {
+    SingletonScene<SocketController>::StartSingleton();
+    TcpListener = std::make_unique<game::TcpListener>(Address, static_cast<uint16_t>(ListenPort));
+    TcpListenerThread = std::thread([this] { ListenForTcpConnection(); });
+}
+
+void SocketController::ListenForTcpConnection() {
+    // Connections opened through this listener, to bound how many reader threads exist.
+    std::vector<std::weak_ptr<SocketConnection>> accepted;
+    try {
+        TcpListener->Start();
+        boundPort_ = TcpListener->Port();
+        listening_ = true;
+        engine::Log::Info("WebSocket server is listening for incoming connections.");
+        for (;;) {
+            int client = TcpListener->AcceptClient();
+            std::erase_if(accepted, [](const std::weak_ptr<SocketConnection>& w) {
+                auto c = w.lock();
+                return !c || c->IsClosed();
+            });
+            if (accepted.size() >= MaxConnections) {
+                engine::Log::Warning("Too many connections ({0}); a new client was refused.", accepted.size());
+                ::shutdown(client, SHUT_RDWR);
+                ::close(client);
+                continue;
+            }
+            auto connection = std::make_shared<SocketConnection>(client, std::weak_ptr<ISocketEventSink>(Events));
+            accepted.push_back(connection);
+            // The handshake runs on the connection's own thread, within its time limit, so a
+            // client that says nothing never holds up the next one.
+            connection->Start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    } catch (const SocketError& e) {
+        engine::Log::Info("SocketException {0}", e.what());
+    }
+    listening_ = false;
+}
+
+void SocketController::Update() {
+    while (auto event = Events->TryDequeue()) {
+        try {
+            ProcessSocketEvent(*event);
+        } catch (const std::exception& e) {
+            // A failing callback ends this message's dispatch; the rest waits for next frame.
+            engine::Log::Error("A socket message handler failed: {0}", e.what());
+            return;
+        }
+    }
+}
+
+void SocketController::ProcessSocketEvent(SocketEvent& event) {
+    switch (event.Type) {
+        case SocketEventType::Open:
+            engine::Log::Info("Client opened a connection");
+            Connections.push_back(event.Connection);
+            OnOpen(event.Connection);
+            break;
+        case SocketEventType::Close: {
+            engine::Log::Info("Client closed a connection");
+            auto it = std::find(Connections.begin(), Connections.end(), event.Connection);
+            if (it != Connections.end()) Connections.erase(it);
+            OnClose(event.Connection);
+            break;
+        }
+        case SocketEventType::Message: {
+            const std::string text = event.Data.value_or("");
+            engine::Log::Info("Client sent a message: {0}", text);
+            OnMessage(SocketMessage(event.Connection, text));
+            break;
+        }
+    }
+}
+
+void SocketController::OnOpen(const std::shared_ptr<SocketConnection>& connection) { OnOpenEvent.Invoke(connection); }
+
+void SocketController::OnClose(const std::shared_ptr<SocketConnection>& connection) { OnCloseEvent.Invoke(connection); }
+
+void SocketController::OnMessage(const SocketMessage& message) {
+    OnMessageEvent.Invoke(message);
+    // A copy: a callback may register or remove callbacks.
+    auto callbacks = Callbacks;
+    for (auto& cb : callbacks) cb.invoke(message.Data);
+}
+
+void SocketController::Broadcast(const std::string& message) {
+    // A copy: a failed write may close a connection, whose Close arrives through the queue.
+    auto connections = Connections;
+    for (auto& c : connections) c->SendMessage(message);
+}
+
+void SocketController::Broadcast(const BaseEvent& event) { Broadcast(SerializeEvent(event)); }
+
+void SocketController::Teardown() {
+    if (TcpListener) {
+        TcpListener->Stop();
+        if (TcpListenerThread.joinable()) TcpListenerThread.join();
+        for (auto& c : Connections) c->CloseConnection();
+        TcpListener.reset();
+    }
+    SingletonScene<SocketController>::Teardown();
+}
+
+}  // namespace game

@@ -1,0 +1,136 @@
+#pragma once
+// The game's WebSocket server: present only while sockets are enabled, bound to the loopback
+// interface only (127.0.0.1:3141). A listener thread accepts clients; each connection's
+// thread reports what arrives into one concurrent queue, which the main thread drains once
+// per frame, keeping the list of open connections, reading each received text into the
+// argument type of every registered callback and calling it.
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "game/instructions/Instruction.h"
+#include "game/scenes/SingletonScene.h"
+#include "game/socket/Events.h"
+#include "game/socket/SocketConnection.h"
+#include "game/socket/SocketEvent.h"
+#include "game/socket/TcpListener.h"
+
+namespace game {
+
+// Reads one received text as a value of the given type; false (and nothing logged) when it
+// cannot. Members the type lacks are errors.
+bool ParseMessage(const std::string& message, std::optional<Instruction>& result);
+
+class SocketController : public SingletonScene<SocketController> {
+public:
+    static constexpr const char* Address = "127.0.0.1";
+    static constexpr int Port = 3141;
+    // At most this many open connections, each with its own reader thread; a client beyond
+    // that is closed at once.
+    static constexpr size_t MaxConnections = 64;
+
+    // The port the listener binds; the game's is Port. Tests pick 0 (any free port) before the
+    // server starts and read BoundPort().
+    int ListenPort = Port;
+    uint16_t BoundPort() const { return boundPort_.load(); }
+    bool IsListening() const { return listening_.load(); }
+
+    std::vector<std::shared_ptr<SocketConnection>> Connections;
+    engine::Event<const std::shared_ptr<SocketConnection>&> OnOpenEvent;
+    engine::Event<const SocketMessage&> OnMessageEvent;
+    engine::Event<const std::shared_ptr<SocketConnection>&> OnCloseEvent;
+
+    // Registers owner->method as a receiver of messages read as T. The same pair may be
+    // registered twice and is then called twice.
+    template <class T, class C>
+    void On(C* owner, void (C::*method)(T)) {
+        Callbacks.push_back(MakeCallback<T>(owner, method));
+    }
+    // Removes the first registration of the same method on the same owner.
+    template <class T, class C>
+    void Remove(C* owner, void (C::*method)(T)) {
+        auto key = MakeCallback<T>(owner, method);
+        for (auto it = Callbacks.begin(); it != Callbacks.end(); ++it)
+            if (it->owner == key.owner && it->key == key.key) {
+                Callbacks.erase(it);
+                return;
+            }
+    }
+    size_t CallbackCount() const { return Callbacks.size(); }
+
+    // Sends the text to every open connection, in the order they opened.
+    void Broadcast(const std::string& message);
+    // An event as its JSON text.
+    void Broadcast(const BaseEvent& event);
+    // A primitive as its text form.
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void Broadcast(T value) {
+        Broadcast(std::string(ToText(value)));
+    }
+
+    // The per-frame step: every queued socket event, oldest first.
+    void Update() override;
+
+    virtual void OnOpen(const std::shared_ptr<SocketConnection>& connection);
+    virtual void OnClose(const std::shared_ptr<SocketConnection>& connection);
+    virtual void OnMessage(const SocketMessage& message);
+
+protected:
+    void Initialize() override;
+    void StartSingleton() override;
+    void Teardown() override;
+
+private:
+    struct Callback {
+        const void* owner = nullptr;
+        std::array<unsigned char, 2 * sizeof(void*)> key{};
+        // Reads the text as the callback's type and calls it; false when the text cannot be read.
+        std::function<bool(const std::string&)> invoke;
+    };
+    template <class T, class C>
+    static Callback MakeCallback(C* owner, void (C::*method)(T)) {
+        using Arg = std::remove_cvref_t<T>;
+        Callback cb;
+        cb.owner = owner;
+        static_assert(sizeof(method) <= sizeof(cb.key));
+        std::memcpy(cb.key.data(), &method, sizeof(method));
+        cb.invoke = [owner, method](const std::string& text) {
+            if constexpr (std::is_arithmetic_v<Arg>) {
+                (owner->*method)(FromText<Arg>(text));  // a text that is no number ends the dispatch
+            } else {
+                std::optional<Arg> value;
+                if (!ParseMessage(text, value)) return false;
+                (owner->*method)(std::move(*value));
+            }
+            return true;
+        };
+        return cb;
+    }
+    template <class T>
+    static std::string ToText(T value);
+    template <class T>
+    static T FromText(const std::string& text);
+
+    void ListenForTcpConnection();
+    void ProcessSocketEvent(SocketEvent& event);
+
+    std::vector<Callback> Callbacks;
+    std::shared_ptr<SocketEventQueue> Events = std::make_shared<SocketEventQueue>();
+    std::unique_ptr<game::TcpListener> TcpListener;
+    std::thread TcpListenerThread;
+    std::atomic<uint16_t> boundPort_{0};
+    std::atomic<bool> listening_{false};
+};
+
+}  // namespace game
+
+#include "game/socket/SocketControllerText.h"
