@@ -1,8 +1,6 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -11,33 +9,10 @@
 namespace engine {
 namespace {
 
-// 2D affine map: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
-struct Affine {
-    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    static Affine Of(Vec3 p, float degrees, Vec2 s) {
-        float r = degrees * std::numbers::pi_v<float> / 180.0f;
-        float cs = std::cos(r), sn = std::sin(r);
-        return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, p.x, p.y};
-    }
-    Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-    }
-    Vec2 Apply(Vec2 v) const { return {a * v.x + c * v.y + tx, b * v.x + d * v.y + ty}; }
-    Vec2 Inverse(Vec2 v) const {
-        float det = a * d - b * c;
-        if (std::abs(det) < 1e-12f) return {};
-        float x = v.x - tx, y = v.y - ty;
-        return {(d * x - c * y) / det, (-b * x + a * y) / det};
-    }
-};
-
-Affine WorldOf(const Transform* t) {
-    Affine m;
-    std::vector<const Transform*> chain;
-    for (; t; t = t->parent()) chain.push_back(t);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        m = m * Affine::Of((*it)->localPosition(), (*it)->localRotation(), (*it)->localScale());
+Affine2 WorldOf(const Transform* t) {
+    Affine2 m = Affine2::TRS(t->localPosition(), t->localRotation(), t->localScale());
+    for (const Transform* p = t->parent(); p; p = p->parent())
+        m = Affine2::TRS(p->localPosition(), p->localRotation(), p->localScale()) * m;
     return m;
 }
 
@@ -94,7 +69,7 @@ void Transform::SetPosition(Vec3 world) {
     float parentZ = 0;
     Vec2 local = {world.x, world.y};
     if (parent_) {
-        local = WorldOf(parent_).Inverse(local);
+        local = WorldOf(parent_).Inverse().Apply(local);
         parentZ = parent_->position().z;
     }
     localPosition_ = {local.x, local.y, world.z - parentZ};
@@ -117,7 +92,8 @@ Vec2 Transform::lossyScale() const {
 }
 
 Vec2 Transform::TransformPoint(Vec2 local) const { return WorldOf(this).Apply(local); }
-Vec2 Transform::InverseTransformPoint(Vec2 world) const { return WorldOf(this).Inverse(world); }
+Vec2 Transform::InverseTransformPoint(Vec2 world) const { return WorldOf(this).Inverse().Apply(world); }
+Affine2 Transform::localToWorldMatrix() const { return WorldOf(this); }
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* cur = this;

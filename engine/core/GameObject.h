@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Affine2.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -43,6 +44,8 @@ public:
     float rotation() const;  // world, degrees
     void SetRotation(float worldDegrees);
     Vec2 lossyScale() const;
+    // Local to world through the whole parent chain.
+    Affine2 localToWorldMatrix() const;
 
     Vec2 TransformPoint(Vec2 local) const;
     Vec2 InverseTransformPoint(Vec2 world) const;
