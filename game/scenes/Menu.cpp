@@ -1,0 +1,61 @@
+#include "game/scenes/Menu.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Selectable.h"
+#include "game/scenes/MenuComponent.h"
+
+namespace game {
+
+void Menu::Start() {
+    for (engine::Selectable* s : gameObject().GetComponentsInChildren<engine::Selectable>())
+        if (!s->gameObject().CompareTag(ExcludeTag)) Selectables.emplace_back(s);
+    if (!Selectables.empty()) SelectedSelectable = Selectables.front();
+}
+
+bool Menu::Contains(const engine::Selectable* selectable) const {
+    if (!selectable) return false;
+    for (const auto& s : Selectables)
+        if (s.Get() == selectable) return true;
+    return false;
+}
+
+void Menu::SetFocus(engine::Selectable* entry, bool focus) {
+    if (!entry) return;
+    if (auto* mc = entry->gameObject().GetComponentInChildren<MenuComponent>()) mc->SetFocus(focus);
+}
+
+void Menu::SetSelectable(engine::Selectable* selectable) {
+    if (!Contains(selectable)) return;
+    SetFocus(SelectedSelectable.Get(), false);
+    SelectedSelectable = selectable;
+    if (auto* es = engine::EventSystem::current()) es->SetSelectedGameObject(&selectable->gameObject());
+    SetFocus(selectable, true);
+}
+
+engine::Selectable* Menu::SelectedEntry() const {
+    auto* es = engine::EventSystem::current();
+    engine::GameObject* selected = es ? es->currentSelectedGameObject() : nullptr;
+    if (!selected) return nullptr;
+    for (const auto& s : Selectables)
+        if (s && &s->gameObject() == selected) return s.Get();
+    return nullptr;
+}
+
+void Menu::Update() {
+    if (!IsPrimary()) return;
+    if (engine::Selectable* entry = SelectedEntry()) {
+        if (entry == SelectedSelectable.Get()) return;
+        SetFocus(SelectedSelectable.Get(), false);
+        SelectedSelectable = entry;
+        SetFocus(entry, true);
+        return;
+    }
+    // Nothing of ours is selected: take the selection back to our focus.
+    engine::Selectable* focus = SelectedSelectable.Get();
+    if (!focus) return;
+    if (auto* es = engine::EventSystem::current()) es->SetSelectedGameObject(&focus->gameObject());
+    SetFocus(focus, true);
+}
+
+}  // namespace game
