@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "engine/core/Log.h"
 #include "game/settings/SettingsController.h"
@@ -35,8 +36,6 @@ void SocketController::StartSingleton() {
 }
 
 void SocketController::ListenForTcpConnection() {
-    // Connections opened through this listener, to bound how many reader threads exist.
-    std::vector<std::weak_ptr<SocketConnection>> accepted;
     try {
         TcpListener->Start();
         boundPort_ = TcpListener->Port();
@@ -44,21 +43,28 @@ void SocketController::ListenForTcpConnection() {
         engine::Log::Info("WebSocket server is listening for incoming connections.");
         for (;;) {
             int client = TcpListener->AcceptClient();
-            std::erase_if(accepted, [](const std::weak_ptr<SocketConnection>& w) {
+            std::erase_if(accepted_, [](const std::weak_ptr<SocketConnection>& w) {
                 auto c = w.lock();
                 return !c || c->IsClosed();
             });
-            if (accepted.size() >= MaxConnections) {
-                engine::Log::Warning("Too many connections ({0}); a new client was refused.", accepted.size());
+            if (accepted_.size() >= MaxConnections) {
+                engine::Log::Warning("Too many connections ({0}); a new client was refused.", accepted_.size());
                 ::shutdown(client, SHUT_RDWR);
                 ::close(client);
                 continue;
             }
             auto connection = std::make_shared<SocketConnection>(client, std::weak_ptr<ISocketEventSink>(Events));
-            accepted.push_back(connection);
-            // The handshake runs on the connection's own thread, within its time limit, so a
-            // client that says nothing never holds up the next one.
-            connection->Start();
+            try {
+                // The handshake runs on the connection's own thread, within its time limit, so a
+                // client that says nothing never holds up the next one.
+                connection->Start();
+                accepted_.push_back(connection);
+            } catch (const std::system_error& e) {
+                // No thread for this client (the system is out of them): drop the client, keep
+                // listening.
+                engine::Log::Warning("Socket exception: {0}", e.what());
+                connection->CloseConnection();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } catch (const SocketError& e) {
@@ -68,12 +74,19 @@ void SocketController::ListenForTcpConnection() {
 }
 
 void SocketController::Update() {
-    while (auto event = Events->TryDequeue()) {
+    // Only what was queued when the step began: a client that keeps sending cannot keep the
+    // main thread here.
+    for (size_t pending = Events->Count(); pending > 0; --pending) {
+        auto event = Events->TryDequeue();
+        if (!event) return;
         try {
             ProcessSocketEvent(*event);
         } catch (const std::exception& e) {
             // A failing callback ends this message's dispatch; the rest waits for next frame.
             engine::Log::Error("A socket message handler failed: {0}", e.what());
+            return;
+        } catch (...) {
+            engine::Log::Error("A socket message handler failed: {0}", "unknown error");
             return;
         }
     }
@@ -126,6 +139,10 @@ void SocketController::Teardown() {
         TcpListener->Stop();
         if (TcpListenerThread.joinable()) TcpListenerThread.join();
         for (auto& c : Connections) c->CloseConnection();
+        // Clients still in their handshake, or whose Open is still queued, end too.
+        for (auto& w : accepted_)
+            if (auto c = w.lock()) c->CloseConnection();
+        accepted_.clear();
         TcpListener.reset();
     }
     SingletonScene<SocketController>::Teardown();

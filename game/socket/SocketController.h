@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/Object.h"
 #include "game/instructions/Instruction.h"
 #include "game/scenes/SingletonScene.h"
 #include "game/socket/Events.h"
@@ -42,14 +43,18 @@ public:
     int ListenPort = Port;
     uint16_t BoundPort() const { return boundPort_.load(); }
     bool IsListening() const { return listening_.load(); }
+    // Socket events waiting for the next per-frame step.
+    size_t QueuedEvents() const { return Events->Count(); }
 
+    // The open connections, in the order their Open events were processed. Main thread only.
     std::vector<std::shared_ptr<SocketConnection>> Connections;
     engine::Event<const std::shared_ptr<SocketConnection>&> OnOpenEvent;
     engine::Event<const SocketMessage&> OnMessageEvent;
     engine::Event<const std::shared_ptr<SocketConnection>&> OnCloseEvent;
 
     // Registers owner->method as a receiver of messages read as T. The same pair may be
-    // registered twice and is then called twice.
+    // registered twice and is then called twice. An owner that is an engine object is held
+    // weakly: once it is destroyed its registrations are skipped instead of called.
     template <class T, class C>
     void On(C* owner, void (C::*method)(T)) {
         Callbacks.push_back(MakeCallback<T>(owner, method));
@@ -77,7 +82,9 @@ public:
         Broadcast(std::string(ToText(value)));
     }
 
-    // The per-frame step: every queued socket event, oldest first.
+    // The per-frame step: the socket events queued when it begins, oldest first. Events that
+    // arrive meanwhile wait for the next frame, so clients that keep sending never hold the
+    // frame up.
     void Update() override;
 
     virtual void OnOpen(const std::shared_ptr<SocketConnection>& connection);
@@ -103,7 +110,19 @@ private:
         cb.owner = owner;
         static_assert(sizeof(method) <= sizeof(cb.key));
         std::memcpy(cb.key.data(), &method, sizeof(method));
-        cb.invoke = [owner, method](const std::string& text) {
+        auto target = [owner] {
+            if constexpr (std::is_base_of_v<engine::Object, C>)
+                return engine::Ref<C>(owner);
+            else
+                return owner;
+        }();
+        cb.invoke = [target, method](const std::string& text) {
+            C* owner = nullptr;
+            if constexpr (std::is_base_of_v<engine::Object, C>)
+                owner = target.Get();
+            else
+                owner = target;
+            if (!owner) return false;
             if constexpr (std::is_arithmetic_v<Arg>) {
                 (owner->*method)(FromText<Arg>(text));  // a text that is no number ends the dispatch
             } else {
@@ -127,6 +146,10 @@ private:
     std::shared_ptr<SocketEventQueue> Events = std::make_shared<SocketEventQueue>();
     std::unique_ptr<game::TcpListener> TcpListener;
     std::thread TcpListenerThread;
+    // Every connection the listener started, open or still in its handshake. The listener
+    // thread alone uses it until the tear-down has joined that thread; the tear-down then
+    // closes those that never reached Connections.
+    std::vector<std::weak_ptr<SocketConnection>> accepted_;
     std::atomic<uint16_t> boundPort_{0};
     std::atomic<bool> listening_{false};
 };

@@ -1,0 +1,157 @@
+// What the server sends, and what no client can do to it: broadcasts reach every open
+// connection in the order they opened; a client that vanishes, stops reading or comes one too
+// many is dropped while the others go on.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/socket/Events.h"
+#include "tests/game/socketserver/ServerTestSupport.h"
+
+using namespace game;
+using namespace game::test;
+
+namespace {
+
+class Broadcasting : public ServerScene {
+protected:
+    void SetUp() override {
+        ServerScene::SetUp();
+        Begin("Main");
+        port_ = Port();
+    }
+    uint16_t port_ = 0;
+};
+
+}  // namespace
+
+TEST_F(Broadcasting, EveryOpenClientReceivesEveryBroadcastAsOneTextFrame) {
+    std::vector<std::shared_ptr<SocketConnection>> opened;
+    Server()->OnOpenEvent.Add(this, this, [&](const std::shared_ptr<SocketConnection>& c) { opened.push_back(c); });
+    auto a = Connect(port_);
+    auto b = Connect(port_);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(Server()->Connections, opened);
+
+    LooseEvent loss;
+    loss.Score = 120;
+    loss.Highscore = 300;
+    Server()->Broadcast("plain text");
+    Server()->Broadcast(static_cast<const BaseEvent&>(loss));
+    Server()->Broadcast(12);
+    Server()->Broadcast(0.5f);
+    Server()->Broadcast(true);
+    const std::vector<std::string> expected = {"plain text", R"({"Score":120,"Highscore":300,"OpCode":5})", "12", "0.5",
+                                               "True"};
+    for (RawClient* client : {a.get(), b.get()}) {
+        for (const std::string& text : expected) {
+            auto [head, payload] = client->ReceiveFrame();
+            ASSERT_EQ(head.size(), 2u);
+            EXPECT_EQ(head[0], 0x81);  // final text frame
+            EXPECT_EQ(head[1], text.size());  // unmasked
+            EXPECT_EQ(payload, text);
+        }
+    }
+}
+
+TEST_F(Broadcasting, InstructionsFromEitherClientReachTheCallback) {
+    struct Collector {
+        std::vector<InstructionOpCode> got;
+        void Take(Instruction i) { got.push_back(i.OpCode()); }
+    } collector;
+    Server()->On(&collector, &Collector::Take);
+    auto a = Connect(port_);
+    auto b = Connect(port_);
+    a->Send(Text(R"({"OpCode":1,"Arguments":[2.3,1]})"));
+    ASSERT_TRUE(StepUntil([&] { return collector.got.size() == 1; }));
+    b->Send(Text(R"({"OpCode":2})"));
+    ASSERT_TRUE(StepUntil([&] { return collector.got.size() == 2; }));
+    EXPECT_EQ(collector.got, (std::vector<InstructionOpCode>{InstructionOpCode::Move, InstructionOpCode::Drop}));
+}
+
+TEST_F(Broadcasting, AClientThatVanishesWithoutACloseFrameIsClosedAndWritesToItRaiseNoSignal) {
+    auto stays = Connect(port_);
+    auto resets = Connect(port_);
+    auto leaves = Connect(port_);
+    resets->Reset();
+    leaves.reset();  // an orderly end of the stream, no close frame
+    // Broadcast before the server has heard of it: a write to a reset connection must neither
+    // raise SIGPIPE (which would end this test program) nor disturb the others.
+    for (int i = 0; i < 20; ++i) {
+        Server()->Broadcast("tick " + std::to_string(i));
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
+    EXPECT_EQ(log_.Count("Client closed a connection"), 2u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(stays->ReceiveFrame().second, "tick " + std::to_string(i));
+    Server()->Broadcast("after");
+    EXPECT_EQ(stays->ReceiveFrame().second, "after");
+}
+
+TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) {
+    // A small receive buffer fills after a few frames; the client never reads.
+    RawClient stalled(port_, 4096);
+    stalled.Handshake();
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
+    auto reader = Connect(port_);
+
+    constexpr int kFrames = 200;
+    const std::string big(64 * 1024, 'x');
+    std::atomic<int> received{0};
+    std::thread drain([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            auto [head, payload] = reader->ReceiveFrame(10s);
+            if (payload.size() != big.size() + 8) break;
+            if (payload.compare(0, 8, fmt::format("{:08}", i)) != 0) break;
+            ++received;
+        }
+    });
+    for (int i = 0; i < kFrames; ++i) {
+        Server()->Broadcast(fmt::format("{:08}", i) + big);
+        Frame();
+    }
+    drain.join();
+    EXPECT_EQ(received.load(), kFrames);
+    EXPECT_EQ(log_.Count("Client did not take a frame within 100 ms; closing the connection."), 1u);
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
+    EXPECT_TRUE(stalled.WaitEnded(10s));
+}
+
+TEST_F(Broadcasting, AtMostSixtyFourClientsAreOpenAndTheNextIsClosedAtOnce) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (size_t i = 0; i < SocketController::MaxConnections; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port_));
+        clients.back()->Handshake();
+    }
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == SocketController::MaxConnections; }));
+
+    RawClient extra(port_);
+    ASSERT_TRUE(extra.Connected());
+    extra.Send(kRequest);
+    EXPECT_TRUE(extra.Receive(1, 5s).empty());
+    EXPECT_TRUE(extra.Ended());
+    EXPECT_TRUE(WaitForLine(log_, "Too many connections (64); a new client was refused."));
+
+    // The others are untouched.
+    Server()->Broadcast("all of you");
+    for (auto& c : clients) EXPECT_EQ(c->ReceiveFrame().second, "all of you");
+
+    // Once one leaves, there is room again.
+    clients.front().reset();
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == SocketController::MaxConnections - 1; }));
+    auto newcomer = std::make_unique<RawClient>(port_);
+    newcomer->Handshake();
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == SocketController::MaxConnections; }));
+}
+
+TEST_F(Broadcasting, PingsAreAnsweredByTheReaderWhileTheMainThreadStandsStill) {
+    auto client = Connect(port_);
+    // No frame runs from here on: the pong comes from the connection's own thread.
+    client->Send(ClientFrame(0x9, std::string("\x01\x02\x03\x04", 4)));
+    auto [head, payload] = client->ReceiveFrame();
+    ASSERT_EQ(head.size(), 2u);
+    EXPECT_EQ(head[0], 0x8A);
+    EXPECT_EQ(head[1], 4);
+    EXPECT_EQ(payload, std::string("\x01\x02\x03\x04", 4));
+}
