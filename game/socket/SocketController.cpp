@@ -14,6 +14,32 @@
 
 namespace game {
 
+namespace {
+
+// A received text as it goes into the log: one line, whatever the client sent. Control
+// characters (a line break in pretty-printed JSON, a terminal escape) are written as escapes;
+// everything else, and so every ordinary message, is logged exactly as received.
+std::string LoggableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            out.push_back(c);
+            continue;
+        }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += fmt::format("\\x{:02X}", u);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result) {
     result = ParseInstruction(message);
     return result.has_value();
@@ -108,7 +134,7 @@ void SocketController::ProcessSocketEvent(SocketEvent& event) {
         }
         case SocketEventType::Message: {
             const std::string text = event.Data.value_or("");
-            engine::Log::Info("Client sent a message: {0}", text);
+            engine::Log::Info("Client sent a message: {0}", LoggableText(text));
             OnMessage(SocketMessage(event.Connection, text));
             break;
         }

@@ -300,3 +300,23 @@ TEST_F(Dispatch, ACallbackWhoseOwnerWasDestroyedIsSkipped) {
     SendAndDispatch(*client, R"({"OpCode":2})");
     EXPECT_EQ(journal_, (std::vector<std::string>{"r.Take 2", "r.Take 2"}));
 }
+
+TEST_F(Dispatch, AReceivedTextIsLoggedOnOneLineAndHandedOnAsSent) {
+    auto client = Connect(port_);
+    Receiver r(journal_, "r");
+    Server()->On(&r, &Receiver::Take);
+    std::vector<std::string> data;
+    Server()->OnMessageEvent.Add(this, this, [&](const SocketMessage& m) { data.push_back(m.Data); });
+    const std::string pretty = "{\n\t\"OpCode\": 2\r\n}";
+    const std::string forged = "x\n[info] Client opened a connection\x1b[2J";
+    client->Send(Text(pretty));
+    client->Send(Text(forged));
+    ASSERT_TRUE(StepUntil([&] { return data.size() == 2; }));
+    EXPECT_EQ(data, (std::vector<std::string>{pretty, forged}));
+    EXPECT_EQ(journal_, std::vector<std::string>{"r.Take 2"});
+    EXPECT_EQ(ClientLines(log_), (std::vector<std::string>{
+                                     "Client opened a connection",
+                                     R"(Client sent a message: {\n\t"OpCode": 2\r\n})",
+                                     R"(Client sent a message: x\n[info] Client opened a connection\x1B[2J)",
+                                 }));
+}
