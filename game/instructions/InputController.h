@@ -1,0 +1,137 @@
+#pragma once
+// The one place where the dropper is commanded, by API clients and by the local player alike.
+//
+// As executor it takes each instruction tree an API client sends, replaces whatever ran by it,
+// tracks every started instruction, drives the dropper, measures a move's progress from the
+// dropper's position at every physics step and starts children when the progress reaches their
+// delays or their parent completes. As forwarder it queues the play field's events (one update
+// snapshot in BroadcastUpdateInterval) and hands them to the server once per frame.
+//
+// Local input (LocalInput.cpp) drives the same dropper: pointer control by touch in a follow or
+// a drag mode, and the pause, move, drop and ability actions. Every local command cancels the
+// running instructions first, so the player always takes over from a client.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/input/InputAction.h"
+#include "game/instructions/Instruction.h"
+#include "game/socket/Events.h"
+
+namespace engine {
+class Image;
+}
+
+namespace game {
+
+class PlayerController;
+class PopupController;
+class SceneController;
+class SettingsController;
+
+// Events waiting to be broadcast. Any thread may add; the main thread takes them once per
+// frame, oldest first.
+class EventQueue {
+public:
+    void Enqueue(std::shared_ptr<const BaseEvent> event);
+    std::shared_ptr<const BaseEvent> TryDequeue();
+    size_t Count() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::shared_ptr<const BaseEvent>> events_;
+};
+
+class InputController : public engine::Component {
+public:
+    using ActiveRef = std::shared_ptr<ActiveInstruction>;
+    using CallbackContext = engine::InputAction::CallbackContext;
+
+    // Scene data: the dropper all commands go to.
+    engine::Ref<PlayerController> Player;
+    // Every started instruction in start order. A completed one leaves at once, a cancelled one
+    // at the next per-frame step.
+    std::vector<ActiveRef> ActiveInstructions;
+    // Update events seen since the last one forwarded.
+    int32_t UpdateCount = 0;
+    static constexpr int32_t BroadcastUpdateInterval = 30;
+    EventQueue Broadcasts;
+    // The dropper's x when the running move started, and that move's target.
+    float movementStart = 0;
+    float movementEnd = 0;
+
+    // Local pointer input: a press that began outside the side masks is in progress; the
+    // pointer's world x at the last drag step (or at the start of the press).
+    bool MouseIsDown = false;
+    float MousePosition = 0;
+    // Scene data: screen areas at the sides where a press does not count.
+    engine::Ref<engine::Image> maskLeft;
+    engine::Ref<engine::Image> maskRight;
+    // Finger movements per frame up to this many world units do not drag the dropper.
+    static constexpr float DragThreshold = 0.001f;
+
+    // The singletons, looked up on each use; null when absent.
+    static game::SceneController* Scenes();
+    static game::SettingsController* Settings();
+    static game::PopupController* Popups();
+
+    // Receives one instruction tree from the server.
+    void InitializeInstruction(const Instruction& instruction);
+
+    ActiveRef MapInstruction(const Instruction& instruction);
+    void StartInstruction(const ActiveRef& instruction);
+    // True when the instruction finished within the call.
+    bool ProcessInstruction(ActiveInstruction& instruction);
+    bool MoveInstruction(ActiveInstruction& instruction);
+    bool DropInstruction();
+    bool AbilityInstruction();
+    bool RestartInstruction();
+
+    // The first active instruction of that kind, in list order.
+    bool TryGetInstruction(InstructionOpCode opCode, ActiveRef& activeInstruction) const;
+    void CancelSameInstructionType(const ActiveInstruction& instruction);
+    void CancelInstruction(ActiveInstruction& instruction);
+    // Cancels every instruction in the list, whatever its state. Local input calls this.
+    void CancelInstructions();
+    void CompleteInstruction(const ActiveRef& instruction);
+    void UpdateInstructionProgress(const ActiveRef& instruction, float progress);
+    void UpdateMovementInstructions(float newPosition);
+
+    // Handlers of the play field's events.
+    void OnUpdateEvent(const UpdateEvent& updateEvent);
+    void OnCombinationEvent(const CombinationEvent& combinationEvent);
+    void OnPreviewEvent(const PreviewEvent& previewEvent);
+    void OnOrbEvent(const AvailableEvent& orbEvent);
+    void OnLooseEvent(const LooseEvent& looseEvent);
+
+    // Local pointer input; positions in screen pixels.
+    void MouseDropInput(float pressValue, engine::Vec2 position);
+    void MouseMoveInput(engine::Vec2 mousePosition);
+    void MouseMoveFollow(engine::Vec2 mousePosition);
+    void MouseMoveDrag(engine::Vec2 mousePosition);
+    // Handlers of the named input actions, called in every phase.
+    void PauseInput(const CallbackContext& context);
+    void MoveInput(const CallbackContext& context);
+    void DropInput(const CallbackContext& context);
+    void AbilityInput(const CallbackContext& context);
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    // The per-frame pointer step; does nothing without a pointer (a headless run).
+    void UpdatePointer();
+    static bool AnyPopupOpen();
+    // The world x under a screen point; none without a camera.
+    static std::optional<float> WorldX(engine::Vec2 screenPoint);
+    bool registered_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,225 @@
+// Instruction trees, read from a client's JSON, executed on the real dropper in a live scene:
+// replacing, progress from every physics step, children by delay and at completion, moves that
+// never arrive, and the unchecked values a client may send.
+#include "tests/game/executor/ExecutorFixture.h"
+
+namespace test {
+namespace {
+
+using game::FruitState;
+using game::InstructionState;
+
+// The index of the first record that satisfies `p`, or -1.
+template <class P>
+int FirstRecord(const std::vector<StepRecord>& records, P p) {
+    for (size_t i = 0; i < records.size(); ++i)
+        if (p(records[i])) return static_cast<int>(i);
+    return -1;
+}
+
+class Executor : public ExecutorTest {};
+
+TEST_F(Executor, NewTreeCancelsTheRunningMoveBeforeItsRootStarts) {
+    LoadReady();
+    Send(R"({"OpCode":1,"Arguments":[2,0.5]})");
+    Step(5);
+    auto move = RunningMove();
+    ASSERT_TRUE(move);
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, 0.5f);
+
+    // The new root is a move the other way: the old one stops the dropper, the new one drives it.
+    Send(R"({"OpCode":1,"Arguments":[-2,1]})");
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, -1.0f);
+    EXPECT_EQ(States(), (std::vector{InstructionState::Cancelled, InstructionState::Active}));
+    Step();
+    EXPECT_EQ(States(), (std::vector{InstructionState::Active}));
+
+    // A drop as the next tree: the move is cancelled, the dropper stands, the orb falls.
+    Send(R"({"OpCode":2})");
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, 0.0f);
+    EXPECT_EQ(player_->FruitState, FruitState::None);
+    float stood = player_->Position();
+    Step(10);
+    EXPECT_TRUE(input_->ActiveInstructions.empty());
+    EXPECT_FLOAT_EQ(player_->Position(), stood);
+}
+
+TEST_F(Executor, DropChildStartsHalfWayAndTheMoveStopsAtItsTarget) {
+    LoadReady();
+    ASSERT_FLOAT_EQ(player_->Position(), 0);
+    Record();
+    Send(R"({"OpCode":1,"Arguments":[2,0.5],"Children":[{"OpCode":2,"Delay":0.5}]})");
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 200));
+
+    int drop = FirstRecord(records_, [](const StepRecord& r) { return r.hand != FruitState::Available; });
+    ASSERT_GT(drop, 0);
+    EXPECT_GE(records_[drop].x, 1.0f);
+    EXPECT_LT(records_[drop - 1].x, 1.0f);
+
+    int arrived = FirstRecord(records_, [](const StepRecord& r) { return r.x >= 2.0f; });
+    ASSERT_GT(arrived, drop);
+    EXPECT_FLOAT_EQ(records_[arrived - 1].velocity, 0.5f);
+    EXPECT_FLOAT_EQ(records_[arrived].velocity, 0.0f);
+    EXPECT_TRUE(input_->ActiveInstructions.empty());
+    Step(10);
+    EXPECT_FLOAT_EQ(player_->Position(), records_[arrived].x);
+    EXPECT_EQ(out_.dropSounds, 1);
+}
+
+TEST_F(Executor, MoveAtItsTargetStartsEveryChildInOneCallShortDelaysFirst) {
+    LoadReady();
+    log_.Clear();
+    Send(R"({"OpCode":1,"Arguments":[0,1],"Children":[
+              {"OpCode":1,"Arguments":[1.5,1]},
+              {"OpCode":1,"Delay":0.5,"Arguments":[-1.5,1]},
+              {"OpCode":2,"Delay":0.9}]})");
+    std::vector<std::string> moves;
+    for (const auto& line : log_.Lines())
+        if (line.rfind("Moving to", 0) == 0) moves.push_back(line);
+    EXPECT_EQ(moves, (std::vector<std::string>{"Moving to 0 with speed 1", "Moving to -1.5 with speed 1",
+                                               "Moving to 1.5 with speed 1"}));
+    EXPECT_EQ(player_->FruitState, FruitState::None);  // the drop ran within the same call
+    // The child that started last replaced the other move and drives the dropper.
+    EXPECT_EQ(States(), (std::vector{InstructionState::Cancelled, InstructionState::Active}));
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, 1.0f);
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 100));
+    EXPECT_GE(player_->Position(), 1.5f);
+}
+
+TEST_F(Executor, ChildMoveStartedByItsParentsLastUpdateKeepsTheDropperMoving) {
+    // The parent is at its target when it starts; its child move cancels it and then the
+    // parent completes. The completion must leave the child's drive alone.
+    LoadReady();
+    Send(R"({"OpCode":1,"Arguments":[0,1],"Children":[{"OpCode":1,"Delay":0.5,"Arguments":[1,1]}]})");
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, 1.0f);
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 100)) << "the child move never arrived";
+    EXPECT_GE(player_->Position(), 1.0f);
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, 0.0f);
+}
+
+TEST_F(Executor, DropAfterDropFindsTheHandEmptyYetCompletesAndStartsItsChildren) {
+    LoadReady();
+    Send(R"({"OpCode":2,"Children":[{"OpCode":2,"Delay":0.5,"Children":[{"OpCode":1,"Arguments":[-1,1]}]}]})");
+    EXPECT_EQ(out_.dropSounds, 1);
+    EXPECT_EQ(player_->FruitState, FruitState::None);
+    EXPECT_TRUE(RunningMove());
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, -1.0f);
+}
+
+struct NeverArrives {
+    const char* name;
+    const char* tree;
+    float standsAtLeast, standsAtMost;
+};
+
+class MoveThatNeverArrives : public ExecutorTest, public ::testing::WithParamInterface<NeverArrives> {};
+
+TEST_P(MoveThatNeverArrives, StaysActiveAndItsChildNeverStarts) {
+    LoadReady();
+    Send(GetParam().tree);
+    auto move = RunningMove();
+    ASSERT_TRUE(move);
+    Step(300);
+    EXPECT_EQ(RunningMove(), move);
+    EXPECT_EQ(move->Children.at(0)->State, InstructionState::Pending);
+    EXPECT_EQ(player_->FruitState, FruitState::Available);
+    EXPECT_GE(player_->Position(), GetParam().standsAtLeast);
+    EXPECT_LE(player_->Position(), GetParam().standsAtMost);
+
+    // Until the next tree replaces it.
+    Send(R"({"OpCode":3})");
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
+    EXPECT_EQ(move->Children.at(0)->State, InstructionState::Pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Executor, MoveThatNeverArrives,
+    ::testing::Values(NeverArrives{"BeyondTheRight", R"({"OpCode":1,"Arguments":[5,1],"Children":[{"OpCode":2}]})", 3.0f, 3.2f},
+                      NeverArrives{"BeyondTheLeft", R"({"OpCode":1,"Arguments":[-9,1],"Children":[{"OpCode":2}]})", -3.2f, -3.0f},
+                      NeverArrives{"AtSpeedZero", R"({"OpCode":1,"Arguments":[2,0],"Children":[{"OpCode":2}]})", 0.0f, 0.0f},
+                      // Refused by the dropper: the drive keeps its previous value, which the
+                      // replaced tree's cancellation set to 0.
+                      NeverArrives{"AtSpeedTwo", R"({"OpCode":1,"Arguments":[2,2],"Children":[{"OpCode":2}]})", 0.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Executor, DropperOnTheFarSideOfTheStartCountsAsArrived) {
+    // A negative speed drives away from the target; once the dropper is as far from the start
+    // as the target is, the move has done its distance.
+    LoadReady();
+    Record();
+    Send(R"({"OpCode":1,"Arguments":[1,-1],"Children":[{"OpCode":2}]})");
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 100));
+    int arrived = FirstRecord(records_, [](const StepRecord& r) { return r.velocity == 0; });
+    ASSERT_GT(arrived, 0);
+    EXPECT_LE(records_[arrived].x, -1.0f);
+    EXPECT_GT(records_[arrived - 1].x, -1.0f);
+    EXPECT_EQ(records_[arrived].hand, FruitState::None);  // the child started at completion
+}
+
+TEST_F(Executor, ChildMoveCancelsItsParentSoTheParentsLaterChildNeverStarts) {
+    LoadReady();
+    Send(R"({"OpCode":1,"Arguments":[2,0.5],"Children":[
+              {"OpCode":1,"Delay":0.3,"Arguments":[-1,0.5]},
+              {"OpCode":2,"Delay":0.6}]})");
+    auto parent = RunningMove();
+    ASSERT_TRUE(StepUntil([&] { return RunningMove() != parent; }, 100));
+    EXPECT_EQ(parent->State, InstructionState::Cancelled);
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 200));
+    EXPECT_LE(player_->Position(), -1.0f);
+    EXPECT_EQ(parent->Children[1]->State, InstructionState::Pending);
+    EXPECT_EQ(player_->FruitState, FruitState::Available);
+    Step();
+    EXPECT_TRUE(input_->ActiveInstructions.empty());
+}
+
+TEST_F(Executor, UncheckedValuesFromAClient) {
+    LoadReady();
+    // An op code no kind has does nothing and completes at once, starting its children.
+    Send(R"({"OpCode":9,"Children":[{"OpCode":2}]})");
+    EXPECT_EQ(player_->FruitState, FruitState::None);
+    EXPECT_TRUE(input_->ActiveInstructions.empty());
+    // Text arguments are read as numbers; arguments of a drop are ignored.
+    Send(R"({"OpCode":1,"Arguments":["-2.5","0.5"]})");
+    EXPECT_EQ(input_->movementEnd, -2.5f);
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, -0.5f);
+    // A child delay above 1 acts as 1: the child starts when its parent completes.
+    Step(50);
+    Send(R"({"OpCode":1,"Arguments":[0,1],"Children":[{"OpCode":2,"Delay":7,"Arguments":[true]}]})");
+    ASSERT_EQ(player_->FruitState, FruitState::Available);
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 100));
+    EXPECT_EQ(out_.dropSounds, 2);
+}
+
+TEST_F(Executor, MoveWithUnreadableArgumentsIsLoggedAndLeftCancelled) {
+    struct Case {
+        const char* arguments;
+    };
+    const Case cases[] = {{R"([])"}, {R"([1])"}, {R"([null,1])"}, {R"([1,true])"}, {R"([{"x":1},1])"},
+                          {R"([[1],1])"}, {R"(["left",1])"}, {R"(["",1])"}};
+    LoadReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Send(R"({"OpCode":1,"Arguments":[1,1]})");
+        log_.Clear();
+        // The failing move sits between a drop that runs before it and one that never starts.
+        Send(std::string(R"({"OpCode":3,"Children":[{"OpCode":1,"Arguments":)") + c.arguments +
+             R"(,"Children":[{"OpCode":2}]}]})");
+        EXPECT_FLOAT_EQ(player_->VelocityFactor, 0.0f);  // the earlier move is stopped all the same
+        EXPECT_FALSE(RunningMove());
+        ASSERT_EQ(States(), (std::vector{InstructionState::Cancelled, InstructionState::Cancelled}));
+        EXPECT_EQ(input_->ActiveInstructions[1]->Children[0]->State, InstructionState::Pending);
+        EXPECT_EQ(player_->FruitState, FruitState::Available);
+        EXPECT_EQ(log_.Count("Move instruction ignored: its arguments " + std::string(c.arguments) +
+                             " are not a target and a speed"),
+                  1u);
+        Step();
+        EXPECT_TRUE(input_->ActiveInstructions.empty());
+    }
+    // The game goes on: the next tree runs as usual.
+    Send(R"({"OpCode":2})");
+    EXPECT_EQ(player_->FruitState, FruitState::None);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,298 @@
+// The local player through a real input system: keys, game-controller buttons and sticks, and
+// the mouse as the touch screen, all fed through SDL's event queue; the pointer state set
+// directly where a test needs finer positions than whole pixels.
+#include "tests/game/executor/ExecutorFixture.h"
+
+namespace test {
+namespace {
+
+using game::FruitState;
+using game::InstructionState;
+
+class LocalInput : public ExecutorTest {
+protected:
+    void SetUp() override {
+        UseInputSystem();
+        LoadReady();
+    }
+    // A move that would run for a while, to see local input take over from it.
+    game::InputController::ActiveRef StartApiMove() {
+        Send(R"({"OpCode":1,"Arguments":[-3,0.1]})");
+        return RunningMove();
+    }
+    int Popups() { return game::PopupController::Instance()->ActivePopupsCount(); }
+};
+
+// --- the named actions ---
+
+enum class Effect { MoveLeft, MoveRight, Drops, UsesAbility, Pauses };
+
+struct Binding {
+    const char* name;
+    SDL_Event press;
+    Effect effect;
+};
+
+SDL_Event KeyEvent(SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = code;
+    return e;
+}
+SDL_Event PadButton(SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = 7;
+    e.cbutton.button = static_cast<Uint8>(button);
+    return e;
+}
+SDL_Event PadStickX(Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = 7;
+    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    e.caxis.value = value;
+    return e;
+}
+// The event that lets go of what `press` pressed.
+SDL_Event Release(SDL_Event e) {
+    if (e.type == SDL_KEYDOWN) e.type = SDL_KEYUP;
+    else if (e.type == SDL_CONTROLLERBUTTONDOWN) e.type = SDL_CONTROLLERBUTTONUP;
+    else e.caxis.value = 0;
+    return e;
+}
+
+class Bindings : public LocalInput, public ::testing::WithParamInterface<Binding> {};
+
+TEST_P(Bindings, ActionCancelsTheApiMoveThenActs) {
+    const Binding& b = GetParam();
+    charge_->SetValue(charge_->MaximumEnergy);
+    auto move = StartApiMove();
+    ASSERT_TRUE(move);
+    Push(b.press);
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
+    switch (b.effect) {
+        case Effect::MoveLeft: EXPECT_FLOAT_EQ(player_->VelocityFactor, -1.0f); break;
+        case Effect::MoveRight: EXPECT_FLOAT_EQ(player_->VelocityFactor, 1.0f); break;
+        case Effect::Drops: EXPECT_EQ(out_.dropSounds, 1); break;
+        case Effect::UsesAbility: EXPECT_EQ(charge_->TargetValue, 0); break;
+        case Effect::Pauses: EXPECT_EQ(Popups(), 1); break;
+    }
+    if (b.effect != Effect::Drops) {
+        EXPECT_EQ(out_.dropSounds, 0);
+    }
+    if (b.effect != Effect::UsesAbility) {
+        EXPECT_EQ(charge_->TargetValue, charge_->MaximumEnergy);
+    }
+    if (b.effect != Effect::Pauses) {
+        EXPECT_EQ(Popups(), 0);
+    }
+
+    // Letting go: a released move stops the dropper; the buttons do nothing more.
+    Push(Release(b.press));
+    Step();
+    EXPECT_FLOAT_EQ(player_->VelocityFactor, 0.0f);
+    float stood = player_->Position();
+    if (b.effect != Effect::Pauses) {
+        Step(5);
+        EXPECT_FLOAT_EQ(player_->Position(), stood);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Executor, Bindings,
+    ::testing::Values(Binding{"RightArrow", KeyEvent(SDL_SCANCODE_RIGHT), Effect::MoveRight},
+                      Binding{"LeftArrow", KeyEvent(SDL_SCANCODE_LEFT), Effect::MoveLeft},
+                      Binding{"A", KeyEvent(SDL_SCANCODE_A), Effect::MoveLeft},
+                      Binding{"D", KeyEvent(SDL_SCANCODE_D), Effect::MoveRight},
+                      Binding{"PadLeft", PadButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT), Effect::MoveLeft},
+                      Binding{"PadRight", PadButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), Effect::MoveRight},
+                      Binding{"StickRight", PadStickX(32767), Effect::MoveRight},
+                      Binding{"StickLeft", PadStickX(-32767), Effect::MoveLeft},
+                      Binding{"Space", KeyEvent(SDL_SCANCODE_SPACE), Effect::Drops},
+                      Binding{"PadSouth", PadButton(SDL_CONTROLLER_BUTTON_A), Effect::Drops},
+                      Binding{"E", KeyEvent(SDL_SCANCODE_E), Effect::UsesAbility},
+                      Binding{"Shift", KeyEvent(SDL_SCANCODE_LSHIFT), Effect::UsesAbility},
+                      Binding{"PadWest", PadButton(SDL_CONTROLLER_BUTTON_X), Effect::UsesAbility},
+                      Binding{"Escape", KeyEvent(SDL_SCANCODE_ESCAPE), Effect::Pauses},
+                      Binding{"PadStart", PadButton(SDL_CONTROLLER_BUTTON_START), Effect::Pauses}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalInput, HalfPushedStickDrivesAtPartSpeed) {
+    Push(PadStickX(16384));
+    Step();
+    EXPECT_GT(player_->VelocityFactor, 0.3f);
+    EXPECT_LT(player_->VelocityFactor, 0.6f);
+}
+
+TEST_F(LocalInput, WhileAPopupIsOpenNoActionActs) {
+    charge_->SetValue(charge_->MaximumEnergy);
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Step();
+    ASSERT_EQ(Popups(), 1);
+    auto move = StartApiMove();
+    for (SDL_Scancode key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_SPACE, SDL_SCANCODE_E, SDL_SCANCODE_RIGHT}) {
+        Key(key, false);
+        Step();
+        Key(key, true);
+        Step();
+    }
+    EXPECT_EQ(move->State, InstructionState::Active);
+    EXPECT_EQ(Popups(), 1);
+    EXPECT_EQ(player_->FruitState, FruitState::Available);
+    EXPECT_EQ(charge_->TargetValue, charge_->MaximumEnergy);
+}
+
+// --- pointer control ---
+
+struct Press {
+    const char* name;
+    float from, to;  // screen x of the press and of the release
+    bool drops;
+};
+
+class Presses : public LocalInput, public ::testing::WithParamInterface<Press> {};
+
+TEST_P(Presses, DropOnReleaseOnlyForAPressOutsideTheMasks) {
+    SetPointerControl(true, true);
+    const Press& p = GetParam();
+    MouseMove(p.from);
+    MouseButton(true, p.from);
+    Step();
+    EXPECT_EQ(player_->FruitState, FruitState::Available) << "never on the press";
+    MouseMove(p.to);
+    Step();
+    MouseButton(false, p.to);
+    Step();
+    EXPECT_EQ(out_.dropSounds, p.drops ? 1 : 0);
+    EXPECT_FALSE(input_->MouseIsDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Executor, Presses,
+                         ::testing::Values(Press{"InThePlayField", ScreenX(0.5f), ScreenX(0.5f), true},
+                                           Press{"InTheLeftMask", 100, 100, false},
+                                           Press{"InTheRightMask", 1800, 1800, false},
+                                           Press{"SlidingIntoAMask", ScreenX(-1), 100, true},
+                                           Press{"SlidingOutOfAMaskCountsFromThere", 100, ScreenX(0), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalInput, PressInAMaskIsLoggedWithTheLeftMasksLocalPoint) {
+    SetPointerControl(true, true);
+    log_.Clear();
+    // The left mask spans 0 ... 480 of the 1920 canvas units, its pivot in its centre.
+    MouseButton(true, 100, 540);
+    Step();
+    EXPECT_TRUE(log_.Contains("打印UI坐标(-140.00, 0.00)"));
+    EXPECT_TRUE(log_.Contains("外侧不允许点击"));
+    log_.Clear();
+    MouseButton(false, 100, 540);
+    MouseButton(true, ScreenX(0), 300);
+    Step();
+    EXPECT_TRUE(log_.Contains("打印UI坐标(720.00, -240.00)"));
+    EXPECT_FALSE(log_.Contains("外侧不允许点击"));
+    Step();
+    EXPECT_EQ(log_.Count("打印UI坐标(720.00, -240.00)"), 2u) << "every frame of a press";
+}
+
+TEST_F(LocalInput, PauseWhileTheFingerIsDownForgetsThePress) {
+    SetPointerControl(true, true);
+    MouseButton(true, ScreenX(0));
+    Step();
+    ASSERT_TRUE(input_->MouseIsDown);
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Step();
+    ASSERT_EQ(Popups(), 1);
+    EXPECT_FALSE(input_->MouseIsDown);
+    MouseButton(false, ScreenX(0));
+    Step();
+    game::PopupController::Instance()->SetActive(false, pause_);
+    Step(3);
+    EXPECT_EQ(player_->FruitState, FruitState::Available);
+}
+
+TEST_F(LocalInput, DragMovesTheDropperByTheFingersMovementBeyondTheThreshold) {
+    SetPointerControl(true, true);
+    Send(R"({"OpCode":1,"Arguments":[1,1]})");
+    ASSERT_TRUE(StepUntil([&] { return !RunningMove(); }, 100));
+    const float stood = player_->Position();
+    auto* touch = engine::Touchscreen::current();
+
+    touch->Set(true, {ScreenX(0), 540});
+    Step();
+    auto move = StartApiMove();
+    // Movements of at most 0.001 world units a frame neither move nor cancel.
+    touch->Set(true, {ScreenX(0) + 0.1f, 540});
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Active);
+    touch->Set(true, {ScreenX(0) + 0.2f, 540});
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Active);
+    EXPECT_NEAR(input_->MousePosition, 0.2f / kPixelsPerUnit, 1e-5f);
+
+    // The finger's movement is added to wherever the dropper stands: here where the API move
+    // had taken it, one more physics step at 0.1 of 7 units a second included.
+    const float before = player_->Position();
+    EXPECT_LT(before, stood);
+    touch->Set(true, {ScreenX(0.5f), 540});
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
+    EXPECT_NEAR(player_->Position(), before - 0.014f + 0.5f - 0.2f / kPixelsPerUnit, 1e-3f);
+
+    // A drag far beyond the travel is held at the edge.
+    touch->Set(true, {ScreenX(4), 540});
+    Step();
+    EXPECT_FLOAT_EQ(player_->Position(), 3.0f);
+}
+
+TEST_F(LocalInput, DragWithoutAPressDoesNothing) {
+    SetPointerControl(true, true);
+    auto move = StartApiMove();
+    MouseMove(ScreenX(2));
+    Step(3);
+    EXPECT_EQ(move->State, InstructionState::Active);
+}
+
+TEST_F(LocalInput, FollowModeCancelsInstructionsEveryFrame) {
+    SetPointerControl(true, false);
+    MouseMove(ScreenX(1.5f));
+    Step();
+    EXPECT_NEAR(player_->Position(), 1.5f, 0.01f);
+    auto move = StartApiMove();
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
+    EXPECT_TRUE(input_->ActiveInstructions.empty());
+    EXPECT_NEAR(player_->Position(), 1.5f, 0.01f);
+    // Limited to the travel.
+    MouseMove(ScreenX(-5));
+    Step();
+    EXPECT_FLOAT_EQ(player_->Position(), -3.0f);
+}
+
+TEST_F(LocalInput, PointerControlSwitchedOffLeavesInstructionsAlone) {
+    SetPointerControl(false, false);
+    auto move = StartApiMove();
+    MouseMove(ScreenX(1.5f));
+    MouseButton(true, ScreenX(1.5f));
+    Step();
+    MouseButton(false, ScreenX(1.5f));
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Active);
+    EXPECT_EQ(player_->FruitState, FruitState::Available);
+}
+
+// A headless run has no pointer: with pointer control on, nothing follows it and API
+// instructions keep running.
+TEST_F(ExecutorTest, HeadlessRunHasNoPointerToFollow) {
+    LoadReady();
+    SetPointerControl(true, false);
+    engine::Touchscreen::current()->Set(true, {ScreenX(2), 540});
+    Send(R"({"OpCode":1,"Arguments":[-3,0.1]})");
+    auto move = RunningMove();
+    Step(5);
+    EXPECT_EQ(move->State, InstructionState::Active);
+    EXPECT_FALSE(input_->MouseIsDown);
+}
+
+}  // namespace
+}  // namespace test
