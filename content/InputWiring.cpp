@@ -19,9 +19,10 @@ namespace {
 
 using game::InputController;
 
-// The side strips where a press neither drops nor starts a drag: the screen beside the
-// container, where the score, the preview and the energy bar sit. Fractions of the screen width.
-constexpr float kMaskWidth = 0.25f;
+// The side strips where a press neither drops nor starts a drag: the screen beside the jar,
+// where the preview, the energy bar and the combination wheel sit. A fraction of the screen
+// width; on a 16:9 screen the play field's camera shows the jar's outer walls at 0.32 and 0.68.
+constexpr float kMaskWidth = 0.3f;
 
 // Connects a play-field event to one of the controller's handlers. The handler holds a weak
 // reference, so an event raised after the controller is gone reaches nobody.

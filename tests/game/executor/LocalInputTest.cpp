@@ -180,19 +180,19 @@ INSTANTIATE_TEST_SUITE_P(Executor, Presses,
 TEST_F(LocalInput, PressInAMaskIsLoggedWithTheLeftMasksLocalPoint) {
     SetPointerControl(true, true);
     log_.Clear();
-    // The left mask spans 0 ... 480 of the 1920 canvas units, its pivot in its centre.
+    // The left mask spans 0 ... 576 of the 1920 canvas units, its pivot in its centre.
     MouseButton(true, 100, 540);
     Step();
-    EXPECT_TRUE(log_.Contains("打印UI坐标(-140.00, 0.00)"));
+    EXPECT_TRUE(log_.Contains("打印UI坐标(-188.00, 0.00)"));
     EXPECT_TRUE(log_.Contains("外侧不允许点击"));
     log_.Clear();
     MouseButton(false, 100, 540);
     MouseButton(true, ScreenX(0), 300);
     Step();
-    EXPECT_TRUE(log_.Contains("打印UI坐标(720.00, -240.00)"));
+    EXPECT_TRUE(log_.Contains("打印UI坐标(672.00, -240.00)"));
     EXPECT_FALSE(log_.Contains("外侧不允许点击"));
     Step();
-    EXPECT_EQ(log_.Count("打印UI坐标(720.00, -240.00)"), 2u) << "every frame of a press";
+    EXPECT_EQ(log_.Count("打印UI坐标(672.00, -240.00)"), 2u) << "every frame of a press";
 }
 
 TEST_F(LocalInput, PauseWhileTheFingerIsDownForgetsThePress) {
