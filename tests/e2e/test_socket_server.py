@@ -1,0 +1,504 @@
+"""The game's WebSocket server as its clients meet it: the built program on 127.0.0.1:3141 with
+sockets switched on in its settings file, and real clients (python3-websockets, websocket-client,
+node-ws and raw sockets) connecting, talking, pinging, leaving and misbehaving.
+
+The port is fixed, so everything that starts the program with sockets on lives in this one
+script and runs one game at a time.
+"""
+import asyncio
+import json
+import os
+import re
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import websocket  # websocket-client
+import websockets
+
+BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
+PORT = 3141
+URL = f"ws://127.0.0.1:{PORT}/"
+LISTENING = "WebSocket server is listening for incoming connections."
+OPENED = "Client opened a connection"
+CLOSED = "Client closed a connection"
+SENT = "Client sent a message: "
+NODE_ENV = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+
+REQUEST = (
+    "GET / HTTP/1.1\r\nHost: 127.0.0.1:3141\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n{extra}\r\n"
+)
+REPLY_START = b"HTTP/1.1 101 Switching Protocols\r\n"
+
+
+class Game:
+    """One run of the program in the play scene, its log read line by line from stderr."""
+
+    def __init__(self, config={"SocketEnabled": True}, seconds=120):
+        self.folder = tempfile.TemporaryDirectory()
+        if config is not None:
+            with open(os.path.join(self.folder.name, "config.json"), "w") as f:
+                json.dump(config, f)
+        self.proc = subprocess.Popen(
+            [BIN, "--headless", "--scene", "Main", "--data-dir", self.folder.name, "--log", "--seconds", str(seconds)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.lines = []
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stderr:
+            # The message is the rest of the line after the level prefix.
+            text = re.sub(r"^\[\w+\] ", "", raw.decode("utf-8", "replace").rstrip("\n"))
+            with self.changed:
+                self.lines.append(text)
+                self.changed.notify_all()
+
+    def count(self, line):
+        with self.changed:
+            return self.lines.count(line)
+
+    def wait_line(self, line, times=1, timeout=10):
+        """True once `line` has been logged `times` times."""
+        with self.changed:
+            return self.changed.wait_for(lambda: self.lines.count(line) >= times, timeout)
+
+    def wait_listening(self):
+        if not self.wait_line(LISTENING):
+            raise AssertionError("the server never listened; log: %r" % self.lines)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.proc.kill()
+        self.proc.wait(timeout=10)
+        self.reader.join(timeout=10)
+        self.proc.stderr.close()
+        self.folder.cleanup()
+
+
+def raw_connect(receive_buffer=None):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if receive_buffer:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    s.settimeout(10)
+    s.connect(("127.0.0.1", PORT))
+    return s
+
+
+def read_reply(s):
+    """The bytes up to the blank line that ends the server's reply; b'' when it closed first."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = s.recv(4096)
+        if not chunk:
+            return data
+        data += chunk
+    return data
+
+
+def upgrade(extra=""):
+    s = raw_connect()
+    s.sendall(REQUEST.format(extra=extra).encode())
+    reply = read_reply(s)
+    assert reply.startswith(REPLY_START), reply
+    return s
+
+
+def frame(opcode, payload=b"", fin=True, masked=True, announce=None):
+    """A client frame; `announce` claims a payload length other than the real one."""
+    n = len(payload) if announce is None else announce
+    head = bytes([(0x80 if fin else 0) | opcode])
+    bit = 0x80 if masked else 0
+    if n <= 125:
+        head += bytes([bit | n])
+    elif n <= 0xFFFF:
+        head += bytes([bit | 126]) + struct.pack(">H", n)
+    else:
+        head += bytes([bit | 127]) + struct.pack(">Q", n)
+    if not masked:
+        return head + payload
+    key = b"\x37\xfa\x21\x3d"
+    return head + key + bytes(b ^ key[i % 4] for i, b in enumerate(payload))
+
+
+def read_frame(s):
+    def exact(n):
+        data = b""
+        while len(data) < n:
+            chunk = s.recv(n - len(data))
+            if not chunk:
+                raise EOFError
+            data += chunk
+        return data
+    b0, b1 = exact(2)
+    n = b1 & 0x7F
+    if n == 126:
+        n = struct.unpack(">H", exact(2))[0]
+    elif n == 127:
+        n = struct.unpack(">Q", exact(8))[0]
+    return b0, exact(n)
+
+
+def ends(s, timeout=10):
+    """True when the server ends the connection (in order or by reset) within `timeout`.
+    The socket is closed either way."""
+    s.settimeout(timeout)
+    try:
+        while True:
+            if not s.recv(65536):
+                return True
+    except ConnectionResetError:
+        return True
+    except socket.timeout:
+        return False
+    finally:
+        s.close()
+
+
+def reset(s):
+    """Goes away without a close frame, the kernel resetting the connection."""
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+
+
+class Pinger(threading.Thread):
+    """A websocket-client connection that pings every 20 ms and checks each pong, so that a test
+    can tell the server kept serving it while other clients misbehaved."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.ws = websocket.create_connection(URL, timeout=5)
+        self.running = True
+        self.pongs = 0
+        self.failure = None
+
+    def run(self):
+        try:
+            while self.running:
+                payload = struct.pack(">I", self.pongs)
+                self.ws.ping(payload)
+                opcode, data = self.ws.recv_data(control_frame=True)
+                if opcode != websocket.ABNF.OPCODE_PONG or data != payload:
+                    raise AssertionError(f"expected the pong {payload!r}, got {opcode} {data!r}")
+                self.pongs += 1
+                time.sleep(0.02)
+        except Exception as e:  # noqa: BLE001 - reported by finish()
+            self.failure = e
+
+    def finish(self):
+        self.running = False
+        self.join(timeout=10)
+        self.ws.close()
+        return self.failure
+
+
+class ServerTest(unittest.TestCase):
+    def start(self, **kwargs):
+        game = Game(**kwargs)
+        self.addCleanup(game.stop)
+        return game
+
+
+class SwitchedOff(ServerTest):
+    def test_nothing_listens_without_the_setting(self):
+        for config in (None, {"SocketEnabled": False}):
+            with self.subTest(config=config):
+                game = self.start(config=config)
+                time.sleep(1.5)
+                self.assertTrue(game.alive())
+                with self.assertRaises(ConnectionRefusedError):
+                    socket.create_connection(("127.0.0.1", PORT), timeout=5)
+                self.assertEqual(game.count(LISTENING), 0)
+                game.stop()
+
+
+class Clients(ServerTest):
+    def setUp(self):
+        self.game = self.start()
+        self.game.wait_listening()
+
+    def test_python_websockets_client_sends_pings_and_closes(self):
+        async def talk():
+            async with websockets.connect(URL, open_timeout=5, close_timeout=2) as ws:
+                await ws.send('{"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":2,"Delay":0.8}]}')
+                await ws.send("not an instruction")
+                pong = await ws.ping(b"\x01\x02\x03\x04")
+                await asyncio.wait_for(pong, 5)
+                return ws
+        ws = asyncio.run(talk())
+        # No close frame comes back: the server ends the TCP connection.
+        self.assertEqual(ws.close_code, 1006)
+        g = self.game
+        self.assertTrue(g.wait_line(CLOSED))
+        self.assertEqual(g.count(OPENED), 1)
+        self.assertEqual(g.count(SENT + '{"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":2,"Delay":0.8}]}'), 1)
+        self.assertEqual(g.count(SENT + "not an instruction"), 1)
+        # The receive line is all the log says about a text, readable or not.
+        self.assertFalse([line for line in g.lines if "exception" in line.lower() or "failed" in line])
+
+    def test_websocket_client_origins(self):
+        upgraded = ["http://127.0.0.1:3141", "http://localhost:8080", "https://[::1]:3000", "http://absolute",
+                    "HTTP://LOCALHOST"]
+        refused = ["null", "http://example.com", "http://localhost.example.com", "http://127.0.0.1.example.com",
+                   "file://", "http://127.0.0.1:99999"]
+        for origin in upgraded:
+            with self.subTest(origin=origin):
+                ws = websocket.create_connection(URL, timeout=5, origin=origin)
+                ws.send(f"from {origin}")
+                self.assertTrue(self.game.wait_line(SENT + f"from {origin}"))
+                ws.close()
+        with self.subTest(origin="none"):
+            ws = websocket.create_connection(URL, timeout=5, suppress_origin=True)
+            ws.send("without an origin")
+            self.assertTrue(self.game.wait_line(SENT + "without an origin"))
+            ws.close()
+        for origin in refused:
+            with self.subTest(origin=origin):
+                with self.assertRaises(websocket.WebSocketException):
+                    websocket.create_connection(URL, timeout=5, origin=origin)
+                self.assertTrue(self.game.wait_line(
+                    f"Request comes from an origin that is not on this device: {origin}"))
+        # The default origin websocket-client sends is this device's.
+        ws = websocket.create_connection(URL, timeout=5)
+        ws.close()
+        self.assertTrue(self.game.wait_line(CLOSED, times=len(upgraded) + 2))
+        self.assertEqual(self.game.count(OPENED), len(upgraded) + 2)
+
+    def test_node_ws_client(self):
+        script = r"""
+const WebSocket = require('ws');
+const ws = new WebSocket('ws://127.0.0.1:3141/game');
+ws.on('open', () => { console.log('open'); ws.send('{"OpCode":3}'); ws.ping(Buffer.from([1, 2, 3, 4])); });
+ws.on('pong', (data) => { console.log('pong ' + data.toString('hex')); ws.close(1000); });
+ws.on('close', (code) => { console.log('closed ' + code); process.exit(0); });
+ws.on('error', (e) => { console.log('error ' + e.message); process.exit(1); });
+setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
+"""
+        r = subprocess.run(["node", "-e", script], env=NODE_ENV, capture_output=True, timeout=30)
+        out = r.stdout.decode().split("\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(out[:3], ["open", "pong 01020304", "closed 1006"])
+        self.assertTrue(self.game.wait_line(SENT + '{"OpCode":3}'))
+        self.assertTrue(self.game.wait_line(CLOSED))
+
+    def test_two_clients_at_once(self):
+        a = websocket.create_connection(URL, timeout=5)
+        b = websocket.create_connection(URL, timeout=5)
+        self.assertTrue(self.game.wait_line(OPENED, times=2))
+        for i in range(5):
+            a.send(f"a{i}")
+            b.send(f"b{i}")
+        for ws, name in ((a, b"a"), (b, b"b")):
+            ws.ping(name)
+            self.assertEqual(ws.recv_data(control_frame=True), (websocket.ABNF.OPCODE_PONG, name))
+        for i in range(5):
+            self.assertTrue(self.game.wait_line(SENT + f"a{i}"))
+            self.assertTrue(self.game.wait_line(SENT + f"b{i}"))
+        a.close()
+        self.assertTrue(self.game.wait_line(CLOSED))
+        # The other one is untouched by its neighbour leaving.
+        b.send("b after a left")
+        self.assertTrue(self.game.wait_line(SENT + "b after a left"))
+        b.ping(b"still")
+        self.assertEqual(b.recv_data(control_frame=True), (websocket.ABNF.OPCODE_PONG, b"still"))
+        b.close()
+
+    def test_clients_that_vanish_without_a_close_frame_are_closed(self):
+        # A client process killed outright, a socket closed in order and one reset.
+        killed = subprocess.Popen([sys.executable, "-c", (
+            "import websocket, sys, time\n"
+            f"ws = websocket.create_connection('{URL}', timeout=5)\n"
+            "print('open', flush=True)\n"
+            "time.sleep(60)\n")], stdout=subprocess.PIPE)
+        self.assertEqual(killed.stdout.readline(), b"open\n")
+        ordered = upgrade()
+        resets = upgrade()
+        self.assertTrue(self.game.wait_line(OPENED, times=3))
+        killed.kill()
+        killed.wait()
+        ordered.close()
+        reset(resets)
+        self.assertTrue(self.game.wait_line(CLOSED, times=3))
+        killed.stdout.close()
+
+
+class OrderlyExit(ServerTest):
+    def test_clients_see_the_end_when_the_run_is_over(self):
+        game = self.start(seconds=3)
+        game.wait_listening()
+        raw = upgrade()
+        self.assertTrue(game.wait_line(OPENED))
+        self.assertTrue(ends(raw, timeout=15))
+        self.assertEqual(game.proc.wait(timeout=15), 0)
+        self.assertTrue(game.wait_line("SocketException The listener was stopped"))
+
+
+class BusyPort(ServerTest):
+    def test_a_second_game_logs_the_taken_port_and_goes_on(self):
+        first = self.start()
+        first.wait_listening()
+        second = self.start(seconds=3)
+        self.assertTrue(second.wait_line("SocketException Address already in use"))
+        self.assertEqual(second.count(LISTENING), 0)
+        self.assertEqual(second.proc.wait(timeout=15), 0)
+        # The first still serves.
+        ws = websocket.create_connection(URL, timeout=5)
+        ws.send("to the first")
+        self.assertTrue(first.wait_line(SENT + "to the first"))
+        ws.close()
+
+
+class HostileClients(ServerTest):
+    """Misbehaving raw clients, each dropped on its own, while a real client keeps being served."""
+
+    def setUp(self):
+        self.game = self.start()
+        self.game.wait_listening()
+        self.pinger = Pinger()
+        self.pinger.start()
+        self.assertTrue(self.game.wait_line(OPENED))
+
+    def tearDown(self):
+        failure = self.pinger.finish()
+        self.assertIsNone(failure)
+        self.assertGreater(self.pinger.pongs, 0)
+        # The main loop still runs: a new client is opened and heard.
+        ws = websocket.create_connection(URL, timeout=5)
+        ws.send("after the hostile ones")
+        self.assertTrue(self.game.wait_line(SENT + "after the hostile ones"))
+        ws.close()
+        self.assertTrue(self.game.alive())
+
+    def refused(self, data):
+        """Sends `data` on a fresh connection; True when the server closes it without a reply."""
+        s = raw_connect()
+        s.sendall(data)
+        try:
+            reply = read_reply(s)
+        except ConnectionResetError:
+            reply = b""
+        s.close()
+        return reply == b""
+
+    def test_a_silent_client_does_not_hold_up_the_next_and_is_dropped_after_five_seconds(self):
+        silent = raw_connect()
+        started = time.monotonic()
+        ws = websocket.create_connection(URL, timeout=2)
+        ws.send("served while another says nothing")
+        self.assertTrue(self.game.wait_line(SENT + "served while another says nothing"))
+        ws.close()
+        self.assertTrue(ends(silent, timeout=15))
+        self.assertGreaterEqual(time.monotonic() - started, 4.5)
+        self.assertTrue(self.game.wait_line("Client did not complete its upgrade request within 5000 ms."))
+
+    def test_bad_requests_are_refused_and_the_listener_goes_on(self):
+        cases = [
+            ("repeated header", REQUEST.format(extra="Host: elsewhere\r\n").encode(),
+             "Request repeats the header Host."),
+            ("not http", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "Request does not begin with GET."),
+            ("post", REQUEST.replace("GET", "POST").format(extra="").encode(), "Request does not begin with GET."),
+            ("too long", b"GET / HTTP/1.1\r\nX: " + b"a" * 20000, "Client sent an upgrade request longer than 16384 bytes."),
+        ]
+        for opened, (name, data, line) in enumerate(cases, start=2):
+            with self.subTest(name):
+                before = self.game.count(line)
+                self.assertTrue(self.refused(data))
+                # One line for each refusal.
+                self.assertTrue(self.game.wait_line(line, times=before + 1))
+                time.sleep(0.1)
+                self.assertEqual(self.game.count(line), before + 1)
+                # The next client is served.
+                ws = websocket.create_connection(URL, timeout=5)
+                self.assertTrue(self.game.wait_line(OPENED, times=opened))
+                ws.close()
+
+    def test_a_frame_announcing_more_than_a_mebibyte_closes_that_connection(self):
+        for announced in (1048577, 2 ** 63 + 5):
+            with self.subTest(announced=announced):
+                s = upgrade()
+                s.sendall(frame(0x1, b"", announce=announced))
+                self.assertTrue(ends(s))
+                self.assertTrue(self.game.wait_line(
+                    f"Client announced a frame of {announced} bytes, more than 1048576; closing the connection."))
+        # Exactly a mebibyte is still taken.
+        s = upgrade()
+        s.sendall(frame(0x1, b"m" * 1048576))
+        self.assertTrue(self.game.wait_line(SENT + "m" * 1048576, timeout=20))
+        s.close()
+
+    def test_unexpected_frames_are_logged_and_the_connection_stays(self):
+        s = upgrade()
+        s.sendall(frame(0x1, b'{"OpCode":', fin=False) + frame(0x0, b"2}"))
+        self.assertTrue(self.game.wait_line("Received unhandled Opcode: Continuation"))
+        s.sendall(frame(0x2, b"\x00\x01"))
+        self.assertTrue(self.game.wait_line("Received unhandled Opcode: Binary"))
+        s.sendall(frame(0x3, b""))
+        self.assertTrue(self.game.wait_line("Received unhandled Opcode: 3"))
+        s.sendall(frame(0x1, b"unmasked", masked=False))
+        self.assertTrue(self.game.wait_line(SENT))
+        s.sendall(frame(0x1, b"bad \xff\xfe utf-8"))
+        self.assertTrue(self.game.wait_line(SENT + "bad \ufffd\ufffd utf-8"))
+        s.sendall(frame(0x9, b"still"))
+        self.assertEqual(read_frame(s), (0x8A, b"still"))
+        self.assertEqual(self.game.count(SENT + '{"OpCode":2}'), 0)
+        s.close()
+
+    def test_a_client_that_stops_reading_its_pongs_is_dropped(self):
+        # Pings whose pongs are never read: once the buffers are full, a pong cannot be written
+        # within 100 ms and that connection alone is closed.
+        s = raw_connect(receive_buffer=4096)
+        s.sendall(REQUEST.format(extra="").encode())
+        self.assertTrue(read_reply(s).startswith(REPLY_START))
+        ping = frame(0x9, b"p" * 125)
+        s.settimeout(0.5)
+        deadline = time.monotonic() + 60
+        dropped = False
+        while time.monotonic() < deadline and not dropped:
+            try:
+                s.sendall(ping * 64)
+            except (BrokenPipeError, ConnectionResetError):
+                dropped = True
+            except socket.timeout:
+                pass
+            dropped = dropped or self.game.count(
+                "Client did not take a frame within 100 ms; closing the connection.") > 0
+        self.assertTrue(dropped)
+        self.assertTrue(self.game.wait_line("Client did not take a frame within 100 ms; closing the connection."))
+        self.assertTrue(self.game.wait_line(CLOSED))
+        s.close()
+
+    def test_clients_that_reset_under_a_pong_raise_no_signal(self):
+        for _ in range(20):
+            s = upgrade()
+            s.sendall(frame(0x9, b"x" * 125) * 50)
+            reset(s)
+        self.assertTrue(self.game.wait_line(CLOSED, times=20))
+
+    def test_at_most_sixty_four_connections(self):
+        clients = [upgrade() for _ in range(63)]  # and the pinger
+        self.assertTrue(self.game.wait_line(OPENED, times=64))
+        extra = raw_connect()
+        extra.sendall(REQUEST.format(extra="").encode())
+        self.assertEqual(read_reply(extra), b"")
+        self.assertTrue(self.game.wait_line("Too many connections (64); a new client was refused."))
+        extra.close()
+        clients.pop().close()
+        self.assertTrue(self.game.wait_line(CLOSED))
+        # A closed one makes room: the tear-down of this test opens a new client.
+        for c in clients:
+            c.close()
+        self.assertTrue(self.game.wait_line(CLOSED, times=63))
+
+
+if __name__ == "__main__":
+    unittest.main()
