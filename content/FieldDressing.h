@@ -1,0 +1,35 @@
+#pragma once
+// Small touches of the play field that carry no game rule: the loss line glowing red while an
+// orb sticks out of the jar, and the best score beside the score.
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextRenderer.h"
+#include "game/playfield/PlayArea.h"
+
+namespace content {
+
+class LossLineGlow : public engine::Component {
+public:
+    engine::Ref<game::PlayArea> Area;
+    engine::Color Calm = engine::Color::Hex(0xE8A5A0, 0.75f);
+    engine::Color Alarm = engine::Color::Hex(0xFF3B3B, 1.0f);
+
+    void Update() override;
+
+private:
+    float heat_ = 0;  // 0 calm ... 1 glowing
+    float phase_ = 0;
+};
+
+class BestScoreText : public engine::Component {
+public:
+    std::string Prefix = "BEST ";
+    void Update() override;
+
+private:
+    int shown_ = -1;
+};
+
+}  // namespace content

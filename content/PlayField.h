@@ -1,0 +1,37 @@
+#pragma once
+// The "Main" scene's play field: the jar with its walls and floor, the play area's region up to
+// the loss line, the orb controller with its catalogue of levels 1 to 11 and their templates,
+// the dropper with both characters and their abilities, the preview, the energy bar, the
+// combination wheel, the score and the camera that frames them.
+#include "engine/core/Math.h"
+#include "engine/core/Scene.h"
+
+namespace content {
+
+// Where things stand, in world units. The dropper's travel of -3 ... 3 keeps a level-4 orb
+// inside the jar's inner walls at ±3.6.
+struct PlayFieldLayout {
+    static constexpr float InnerHalfWidth = 3.6f;
+    static constexpr float FloorY = -4.6f;
+    static constexpr float RimY = 3.3f;
+    static constexpr float WallThickness = 0.3f;
+    static constexpr float LossLineY = 2.6f;
+    static constexpr float DropperY = 4.2f;
+    static constexpr float HandOffset = -0.9f;  // below the dropper: where the held orb sits
+    static constexpr float BarLength = 4.8f;    // also the bar's Empty offset
+    static constexpr float BarThickness = 0.42f;
+    static constexpr float WheelDiameter = 3.2f;
+    static constexpr float SpecialOrbDiameter = 0.95f;
+    static constexpr float SideColumnX = 6.4f;
+    static constexpr float CameraSize = 6.1f;
+    static constexpr engine::Vec2 CameraPosition{0, -0.1f};
+    // Energy needed for each character's ability.
+    static constexpr int ZandriEnergy = 40;
+    static constexpr int EvilZandriEnergy = 55;
+};
+
+// Adds the play field to the scene being built. The persistent controllers (settings first)
+// must already be in it; the physics world must be one of the running systems.
+void BuildPlayField(engine::Scene& scene);
+
+}  // namespace content
