@@ -56,7 +56,10 @@ void Collider2D::Attach() {
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     AddShapes(*body_, def, transform().lossyScale(), fixtures_);
     world_->AddCollider(this);
-    if (rb) rb->ApplyMass();
+    if (rb) {
+        rb->ApplyMass();
+        rb->Wake();
+    }
 }
 
 void Collider2D::Detach() {

@@ -84,6 +84,7 @@ void PhysicsWorld::SyncFromTransform(detail::BodyLink& link) {
     float r = t.rotation();
     if (p == link.syncedPosition && r == link.syncedRotation) return;
     link.body->SetTransform(ToB2(p), r / DegreesPerRadian);
+    if (link.body->GetType() != b2_staticBody) link.body->SetAwake(true);
     link.syncedPosition = p;
     link.syncedRotation = r;
     link.bodyPosition = link.body->GetPosition();

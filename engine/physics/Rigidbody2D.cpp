@@ -136,7 +136,9 @@ Vec2 Rigidbody2D::velocity() const { return link_.body ? FromB2(link_.body->GetL
 
 void Rigidbody2D::SetVelocity(Vec2 v) {
     velocity_ = v;
-    if (link_.body) link_.body->SetLinearVelocity(engine::ToB2(v));
+    if (!link_.body) return;
+    link_.body->SetLinearVelocity(engine::ToB2(v));
+    Wake();
 }
 
 float Rigidbody2D::angularVelocity() const {
@@ -155,16 +157,20 @@ void Rigidbody2D::SetMass(float mass) {
     }
     mass_ = mass;
     ApplyMass();
+    Wake();
 }
 
 void Rigidbody2D::SetGravityScale(float scale) {
     gravityScale_ = scale;
-    if (link_.body) link_.body->SetGravityScale(scale);
+    if (!link_.body) return;
+    link_.body->SetGravityScale(scale);
+    Wake();
 }
 
 void Rigidbody2D::SetSimulated(bool value) {
     simulated_ = value;
     if (link_.body && link_.body->IsEnabled() != value) link_.body->SetEnabled(value);
+    if (value) Wake();
 }
 
 void Rigidbody2D::SetBodyType(RigidbodyType2D type) {
@@ -188,6 +194,10 @@ void Rigidbody2D::SetLinearDrag(float value) {
 void Rigidbody2D::SetAngularDrag(float value) {
     angularDrag_ = value;
     if (link_.body) link_.body->SetAngularDamping(value);
+}
+
+void Rigidbody2D::Wake() {
+    if (link_.body && link_.body->GetType() != b2_staticBody) link_.body->SetAwake(true);
 }
 
 bool Rigidbody2D::IsAwake() const { return link_.body && link_.body->IsAwake(); }

@@ -50,7 +50,10 @@ public:
     bool simulated() const { return simulated_; }
     void SetSimulated(bool value);
 
+    // A resting body sleeps until something changes it; every change made through this
+    // component (velocity, gravity, mass, a move, new shapes) wakes it.
     bool IsAwake() const;
+    void Wake();
 
     // The Box2D body, or null while there is none.
     b2Body* body() const { return link_.body; }

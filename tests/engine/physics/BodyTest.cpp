@@ -77,6 +77,41 @@ TEST_F(Bodies, TheMassIsTheBodysOwnWhateverTheShapes) {
     EXPECT_FLOAT_EQ(b->mass(), 10);
 }
 
+TEST_F(Bodies, ASleepingBodyWakesWhenItIsChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(GameObject&);
+    };
+    const std::vector<Case> cases = {
+        {"gravity on", [](GameObject& g) { g.GetComponent<Rigidbody2D>()->SetGravityScale(1); }},
+        {"shapes added", [](GameObject& g) {
+             g.GetComponent<Rigidbody2D>()->SetGravityScale(1);
+             g.GetComponent<Rigidbody2D>()->body()->SetAwake(false);
+             g.GetComponent<CircleCollider2D>()->SetEnabled(true);
+         }},
+        {"moved", [](GameObject& g) {
+             g.GetComponent<Rigidbody2D>()->SetGravityScale(1);
+             g.GetComponent<Rigidbody2D>()->body()->SetAwake(false);
+             g.transform().SetPosition({1, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Weightless and still, it falls asleep after half a second.
+        GameObject* g = Ball({0, 0});
+        auto* rb = g->GetComponent<Rigidbody2D>();
+        rb->SetGravityScale(0);
+        g->GetComponent<CircleCollider2D>()->SetEnabled(false);
+        Step(40);
+        ASSERT_FALSE(rb->IsAwake());
+        c.change(*g);
+        Step(5);
+        EXPECT_LT(g->transform().position().y, -0.01f);
+        Destroy(g);
+        Step();
+    }
+}
+
 TEST_F(Bodies, TheBodyLivesWhileTheComponentIsEnabledOnAnActiveObject) {
     GameObject* g = Ball({0, 0});
     auto* rb = g->GetComponent<Rigidbody2D>();

@@ -95,15 +95,16 @@ TEST_F(Contacts, AnObjectOnItsWayOutStopsCollidingAtOnceButStaysReadable) {
     struct Remover : Component {
         void OnCollisionEnter2D(const Collision2D&) override {
             Destroy(&gameObject());
-            readable = gameObject().transform().position().y;
+            *readable = gameObject().transform().position().y;
         }
-        float readable = 0;
+        float* readable = nullptr;
     };
-    auto* remover = ball->AddComponent<Remover>();
+    float readable = 0;
+    ball->AddComponent<Remover>()->readable = &readable;
     GameObject* second = Ball({0.2f, 0.9f + 1.0f}, 0.5f);  // would land on the first ball
     Step();
     EXPECT_EQ(Heard(floor).heard.size(), 1u);
-    EXPECT_NEAR(remover->readable, 1.0f, 0.1f) << "pushed out of the floor a little, and still readable";
+    EXPECT_NEAR(readable, 1.0f, 0.1f) << "pushed out of the floor a little, and still readable";
     EXPECT_FALSE(ref) << "freed at the end of the frame";
     // The second ball falls to the floor without ever touching the removed one.
     Step(60);
