@@ -32,7 +32,7 @@ const Entries English = {
     {"MouseControl", "Mouse and touch control"},
     {"MouseDrag", "Drag"},
     {"MouseFollow", "Follow"},
-    {"HorizontalDropVelocity", "Keep sideways speed when dropping"},
+    {"HorizontalDropVelocity", "Keep sideways speed on drop"},
     {"Apply", "Apply"},
     {"Cancel", "Cancel"},
 

@@ -1,5 +1,9 @@
 #include "engine/ui/Graphic.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -37,14 +41,27 @@ void Graphic::Draw(RenderContext& context) {
 void Graphic::DrawQuad(RenderContext& context, const std::shared_ptr<const Sprite>& sprite, const Affine2& toPixels,
                        const Rect& area, const Rect& uv, Color color) {
     if (area.width == 0 || area.height == 0) return;
-    Vertex v[4] = {
-        {toPixels.Apply({area.xMin(), area.yMin()}), color, {uv.xMin(), 1 - uv.yMin()}},
-        {toPixels.Apply({area.xMax(), area.yMin()}), color, {uv.xMax(), 1 - uv.yMin()}},
-        {toPixels.Apply({area.xMax(), area.yMax()}), color, {uv.xMax(), 1 - uv.yMax()}},
-        {toPixels.Apply({area.xMin(), area.yMax()}), color, {uv.xMin(), 1 - uv.yMax()}},
-    };
-    static constexpr int quad[6] = {0, 1, 2, 0, 2, 3};
-    context.painter.DrawTriangles(sprite, v, quad);
+    // Large pictures go out as a grid of smaller quads: the software backend maps a texture
+    // onto a big triangle with visible seams, and smaller ones keep its error below a pixel.
+    constexpr float MaximumCell = 160;
+    Vec2 across = toPixels.ApplyVector({area.width, 0}), up = toPixels.ApplyVector({0, area.height});
+    int columns = sprite ? std::clamp(static_cast<int>(std::ceil(across.Magnitude() / MaximumCell)), 1, 16) : 1;
+    int rows = sprite ? std::clamp(static_cast<int>(std::ceil(up.Magnitude() / MaximumCell)), 1, 16) : 1;
+    std::vector<Vertex> v;
+    std::vector<int> indices;
+    v.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= columns; ++i) {
+            float fx = static_cast<float>(i) / static_cast<float>(columns), fy = static_cast<float>(j) / static_cast<float>(rows);
+            Vec2 p{area.xMin() + fx * area.width, area.yMin() + fy * area.height};
+            v.push_back({toPixels.Apply(p), color, {uv.xMin() + fx * uv.width, 1 - (uv.yMin() + fy * uv.height)}});
+        }
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            int a = j * (columns + 1) + i, b = a + 1, c = a + columns + 2, d = a + columns + 1;
+            indices.insert(indices.end(), {a, b, c, a, c, d});
+        }
+    context.painter.DrawTriangles(sprite, v, indices);
 }
 
 }  // namespace engine

@@ -1,0 +1,100 @@
+#include "content/MainPopups.h"
+
+#include "content/SettingsPopup.h"
+#include "content/Strings.h"
+#include "content/UiKit.h"
+#include "engine/core/Engine.h"
+#include "game/playfield/PlayArea.h"
+#include "game/scenes/LooseWindow.h"
+#include "game/scenes/PauseWindow.h"
+#include "game/scenes/PopupController.h"
+#include "game/scenes/TutorialWindow.h"
+#include "game/settings/SettingsController.h"
+
+namespace content {
+namespace {
+
+using namespace ui;
+using engine::Vec2;
+using game::PopupType;
+
+// Fills the loss window from the play area's loss event, for as long as both exist.
+class LooseEventLink : public engine::Component {
+public:
+    engine::Ref<game::LooseWindow> Window;
+
+    void Start() override {
+        area_ = engine::Engine::Current().scenes().FindObjectOfType<game::PlayArea>();
+        if (auto* area = area_.Get()) area->OnLooseEvent.Add(this, &LooseEventLink::OnLoose);
+    }
+    void OnDestroy() override {
+        if (auto* area = area_.Get()) area->OnLooseEvent.Remove(this, &LooseEventLink::OnLoose);
+    }
+
+private:
+    void OnLoose(const game::LooseEvent& e) {
+        if (auto* w = Window.Get()) w->DisplayLoosePanel(e);
+    }
+    engine::Ref<game::PlayArea> area_;
+};
+
+void AddPauseWindow(engine::Transform* canvas) {
+    engine::RectTransform* panel = nullptr;
+    auto* w = AddWindow<game::PauseWindow>(canvas, "PauseWindow", {760, 720}, {PopupType::Loose}, panel);
+    engine::Transform* p = &panel->transform();
+    AddLabel(p, "Title", "PauseTitle", {0, 265}, {640, 100}, 72);
+    const Vec2 size{520, 100};
+    AddButton(p, "Continue", "Continue", {0, 130}, size)->onClick.Add(w, &game::PauseWindow::ContinueGame);
+    AddButton(p, "Restart", "Restart", {0, 10}, size, ButtonStyle::Secondary)->onClick.Add(w, &game::PauseWindow::RestartGame);
+    AddButton(p, "Settings", "Settings", {0, -110}, size, ButtonStyle::Secondary)->onClick.Add(w, &game::PauseWindow::Settings);
+    AddButton(p, "ReturnTitle", "ReturnTitle", {0, -230}, size, ButtonStyle::Secondary)
+        ->onClick.Add(w, &game::PauseWindow::ReturnTitle);
+}
+
+void AddLooseWindow(engine::Transform* canvas) {
+    engine::RectTransform* panel = nullptr;
+    auto* w = AddWindow<game::LooseWindow>(canvas, "LooseWindow", {860, 740}, {}, panel);
+    engine::Transform* p = &panel->transform();
+    AddLabel(p, "Title", "LooseTitle", {0, 285}, {700, 100}, 72);
+    w->score = AddText(p, "Score", "分数: 0", {0, 175}, {700, 80}, 58);
+    w->highscore = AddText(p, "Highscore", "最高分: 0", {0, 100}, {700, 60}, 42, palette::InkSoft);
+    const Vec2 size{520, 100};
+    AddButton(p, "Restart", "Restart", {0, -25}, size)->onClick.Add(w, &game::LooseWindow::RestartGame);
+    AddButton(p, "Settings", "Settings", {0, -145}, size, ButtonStyle::Secondary)->onClick.Add(w, &game::LooseWindow::Settings);
+    AddButton(p, "ReturnTitle", "ReturnTitle", {0, -265}, size, ButtonStyle::Secondary)
+        ->onClick.Add(w, &game::LooseWindow::ReturnTitle);
+    w->gameObject().AddComponent<LooseEventLink>()->Window = w;
+}
+
+void AddTutorialWindow(engine::Transform* canvas) {
+    engine::RectTransform* panel = nullptr;
+    auto* w = AddWindow<game::TutorialWindow>(canvas, "TutorialWindow", {1240, 780}, {PopupType::Loose}, panel);
+    engine::Transform* p = &panel->transform();
+    AddLabel(p, "Title", "TutorialTitle", {0, 300}, {900, 100}, 68);
+    engine::Text* text = AddLabel(p, "Text", "TutorialText", {0, 30}, {1080, 400}, 38, ui::palette::Ink,
+                                  engine::Text::HorizontalAlign::Left);
+    text->verticalAlignment = engine::Text::VerticalAlign::Middle;
+    AddButton(p, "Ok", "TutorialOk", {0, -295}, {420, 100})->onClick.Add(w, &game::TutorialWindow::Close);
+    w->TutorialEnabled = [] {
+        auto* settings = game::SettingsController::Instance();
+        return settings && settings->Settings().TutorialEnabled().Value();
+    };
+}
+
+}  // namespace
+
+void BuildMainPopups(engine::Scene&) {
+    RegisterStrings();
+    engine::RectTransform* canvas = AddCanvas("PopupCanvas", 10);
+    engine::Transform* c = &canvas->transform();
+    engine::Button* pause = AddPauseButton(c, {1835, 995});
+    pause->onClick.Add(pause, pause, [] {
+        if (auto* popups = game::PopupController::Instance()) popups->SetActive(true, {PopupType::Pause});
+    });
+    AddPauseWindow(c);
+    AddLooseWindow(c);
+    AddSettingsWindow(c, false);
+    AddTutorialWindow(c);
+}
+
+}  // namespace content

@@ -1,0 +1,97 @@
+#include "content/MenuScene.h"
+
+#include "content/SettingsPopup.h"
+#include "content/Strings.h"
+#include "content/UiKit.h"
+#include "engine/platform/Localization.h"
+#include "engine/ui/LocalizedText.h"
+#include "game/scenes/CreditsWindow.h"
+#include "game/scenes/HomeMenu.h"
+
+namespace content {
+namespace {
+
+using namespace ui;
+using engine::Vec2;
+
+// Places on the 1920 x 1080 canvas, from its lower left corner, as offsets from its centre.
+constexpr Vec2 At(float x, float y) { return {x - 960, y - 540}; }
+
+// The selected locale's own name, for the language button.
+class LocaleName final : public engine::IVariable {
+public:
+    std::string Text() override {
+        auto locale = engine::Localization::SelectedLocale();
+        return locale ? locale->name : std::string();
+    }
+};
+
+void AddDecorations(engine::Transform* canvas) {
+    struct Deco {
+        int level;
+        Vec2 at;
+        float size;
+    };
+    // Orbs of the merge chain resting along the lower corners and floating near the title.
+    const Deco orbs[] = {
+        {1, At(150, 120), 150}, {2, At(300, 95), 110},  {3, At(215, 250), 170}, {4, At(1780, 130), 190},
+        {5, At(1590, 100), 120}, {7, At(1700, 300), 140}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
+        {10, At(1480, 760), 60}, {6, At(430, 730), 56},
+    };
+    for (const Deco& d : orbs) AddOrb(canvas, d.level, d.at, d.size);
+}
+
+void AddCreditsWindow(engine::Transform* canvas) {
+    engine::RectTransform* panel = nullptr;
+    auto* w = AddWindow<game::CreditsWindow>(canvas, "CreditsWindow", {1440, 900}, {}, panel);
+    engine::Transform* p = &panel->transform();
+    AddLabel(p, "Title", "CreditsTitle", {0, 370}, {1000, 90}, 66);
+    AddLabel(p, "Intro", "CreditsIntro", {0, 285}, {1300, 60}, 34, palette::InkSoft);
+    using Link = void (game::CreditsWindow::*)();
+    const Link links[] = {&game::CreditsWindow::OpenSdl,     &game::CreditsWindow::OpenBox2D, &game::CreditsWindow::OpenCairo,
+                          &game::CreditsWindow::OpenJson,    &game::CreditsWindow::OpenOpenSsl, &game::CreditsWindow::OpenRe2,
+                          &game::CreditsWindow::OpenFmt,     &game::CreditsWindow::OpenCli11, &game::CreditsWindow::OpenWenQuanYi};
+    for (size_t i = 0; i < game::CreditsWindow::Projects.size(); ++i) {
+        const auto& project = game::CreditsWindow::Projects[i];
+        Vec2 at{-450.0f + 450.0f * static_cast<float>(i % 3), 160.0f - 160.0f * static_cast<float>(i / 3)};
+        engine::Button* b = AddButton(p, std::string(project.Name), "", at, {410, 96}, ButtonStyle::Secondary);
+        // Project names are the same in every language.
+        b->gameObject().GetComponentInChildren<engine::Text>()->text = std::string(project.Name);
+        b->onClick.Add(w, links[i]);
+        std::string url(project.Url);
+        AddText(p, "Url", url.substr(url.find("//") + 2), at + Vec2{0, -70}, {420, 36}, 24, palette::InkSoft);
+    }
+    AddButton(p, "Close", "Close", {0, -360}, {380, 100})->onClick.Add(w, &game::CreditsWindow::Close);
+}
+
+}  // namespace
+
+void BuildMenuContent(engine::Scene&) {
+    RegisterStrings();
+    engine::RectTransform* canvas = AddCanvas("MenuCanvas", 0);
+    engine::Transform* c = &canvas->transform();
+    AddBackground(c);
+    AddDecorations(c);
+    // The title with a warm offset copy beneath it.
+    AddLabel(c, "TitleShadow", "Title", At(966, 852), {1400, 200}, 150, engine::Color::Hex(0xF4A584));
+    AddLabel(c, "Title", "Title", At(960, 860), {1400, 200}, 150);
+    AddLabel(c, "Subtitle", "Subtitle", At(960, 735), {1200, 70}, 46, palette::InkSoft);
+
+    engine::RectTransform* menuRoot = engine::CreateUiObject("HomeMenu", c);
+    menuRoot->Stretch();
+    auto* menu = menuRoot->gameObject().AddComponent<game::HomeMenu>();
+    engine::Transform* m = &menuRoot->transform();
+    const Vec2 size{560, 96};
+    AddButton(m, "Play", "Play", At(960, 585), size)->onClick.Add(menu, &game::HomeMenu::PlayGame);
+    AddButton(m, "Settings", "Settings", At(960, 470), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::Settings);
+    AddButton(m, "Credits", "Credits", At(960, 355), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::Credits);
+    engine::Button* language = AddButton(m, "Language", "Language", At(960, 240), size, ButtonStyle::Light);
+    language->onClick.Add(menu, &game::HomeMenu::ChangeLanguage);
+    language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language", std::make_shared<LocaleName>());
+    AddButton(m, "Exit", "Exit", At(960, 125), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);
+
+    AddSettingsWindow(c, true);
+    AddCreditsWindow(c);
+}
+
+}  // namespace content
