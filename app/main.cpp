@@ -8,6 +8,7 @@
 #include "content/Scenes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Platform.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     options.fast = fast;
     options.seconds = seconds;
     engine::Application app(options);
+    app.Own(std::make_unique<engine::PhysicsWorld>());
     content::RegisterScenes(app.engine().scenes());
     app.engine().scenes().LoadScene(scene);
     return app.Run();

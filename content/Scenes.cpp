@@ -1,6 +1,8 @@
 #include "content/Scenes.h"
 
+#include "content/InputWiring.h"
 #include "content/Overlay.h"
+#include "content/PlayField.h"
 #include "engine/ui/EventSystem.h"
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
@@ -26,8 +28,11 @@ void BuildMenu(engine::Scene& scene) { AddPersistentControllers(scene); }
 
 void BuildMain(engine::Scene& scene) {
     AddPersistentControllers(scene);
-    // Present only while sockets are enabled; a restart keeps the running one.
+    // Present only while sockets are enabled; a restart keeps the running one. It comes before
+    // the input controller, which registers with it when it starts.
     scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
+    BuildPlayField(scene);
+    AddInputController(scene);
 }
 
 }  // namespace
