@@ -85,7 +85,7 @@ void AddTutorialWindow(engine::Transform* canvas) {
 
 void BuildMainPopups(engine::Scene&) {
     RegisterStrings();
-    engine::RectTransform* canvas = AddCanvas("PopupCanvas", 10);
+    engine::RectTransform* canvas = AddCanvas("PopupCanvas", 0);
     engine::Transform* c = &canvas->transform();
     engine::Button* pause = AddPauseButton(c, {1835, 995});
     pause->onClick.Add(pause, pause, [] {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PlayerFixture.h"
+#include "engine/render/Animator.h"
 #include "engine/ui/Slider.h"
+#include "game/scenes/OverlayController.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/playfield/Links.h"
@@ -123,6 +125,15 @@ TEST_F(Player, TheLossWindowInBothLanguages) {
     EXPECT_FALSE(Popups().IsActive(PopupType::Pause));
 
     Click(Named("ReturnTitle", "LooseWindow"));
+    // While the scene changes, the overlay covers the popups too.
+    auto* overlay = game::SceneController::Instance()->Overlay();
+    auto* fade = overlay->gameObject().GetComponent<Animator>();
+    for (int i = 0; i < 60 && fade->CurrentState() != "Visible"; ++i) Frame();
+    ASSERT_EQ(fade->CurrentState(), "Visible");
+    Screenshot("ui-covered");
+    Color middle = PixelAt({Width / 2.0f, Height / 2.0f});
+    EXPECT_NEAR(middle.r, Color::Hex(0x2B1D3A).r, 0.03f);
+    EXPECT_NEAR(middle.b, Color::Hex(0x2B1D3A).b, 0.03f);
     Settle(1.2);
     EXPECT_EQ(engine_.scenes().ActiveSceneName(), "Menu");
     EXPECT_EQ(Popups().ActivePopupsCount(), 0);

@@ -165,6 +165,18 @@ TEST_F(PopupFlow, AKindOutsideTheTableIsNotSupported) {
     EXPECT_FALSE(Popups().IsActive(PopupType::Pause));
 }
 
+TEST_F(PopupFlow, AWindowThatIsGoneNoLongerCountsAsOpen) {
+    Start("Menu");
+    Popups().Show({PopupType::Credits});
+    // Unloaded without the scene controller (no scene-change close): the entry is dropped.
+    engine_.scenes().LoadScene("Menu");
+    EXPECT_EQ(Popups().ActivePopupsCount(), 0);
+    Popups().Hide({PopupType::Credits});
+    EXPECT_TRUE(Popups().ActivePopups.empty());
+    EXPECT_EQ(Popups().Focus(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 1);
+}
+
 TEST_F(PopupFlow, TearDownStartsTimeAgain) {
     Start("Main");
     Popups().Show({PopupType::Pause});
