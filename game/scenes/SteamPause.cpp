@@ -8,14 +8,20 @@ namespace game {
 
 void SteamPause::Start() {
     if (IsDuplicate()) return;
-    engine::InputSystem::FocusChanged().Add(this, &SteamPause::OnOverlayActivated);
+    engine::InputSystem::FocusChanged().Add(this, &SteamPause::OnFocusChanged);
     registered_ = true;
 }
 
 void SteamPause::OnDestroy() {
-    if (registered_) engine::InputSystem::FocusChanged().Remove(this, &SteamPause::OnOverlayActivated);
+    if (registered_) engine::InputSystem::FocusChanged().Remove(this, &SteamPause::OnFocusChanged);
     registered_ = false;
     SingletonPersistent<SteamPause>::OnDestroy();
+}
+
+void SteamPause::OnFocusChanged(bool focused) {
+    if (!focused) focusLost_ = true;
+    if (focused && !focusLost_) return;
+    OnOverlayActivated(!focused);
 }
 
 void SteamPause::OnOverlayActivated(bool) {

@@ -1,6 +1,8 @@
 #pragma once
 // Pauses the game when the game platform's overlay comes up. On the desktop that notice is the
-// window losing or gaining focus: either way, in the play scene, the pause popup opens.
+// window losing or gaining focus: either way, in the play scene, the pause popup opens. The
+// window's first focus, before it ever lost it, is the window appearing, not an overlay closing,
+// and pauses nothing.
 #include "game/scenes/SingletonPersistent.h"
 
 namespace game {
@@ -14,7 +16,9 @@ public:
     void OnOverlayActivated(bool active);
 
 private:
+    void OnFocusChanged(bool focused);
     bool registered_ = false;
+    bool focusLost_ = false;
 };
 
 }  // namespace game

@@ -207,6 +207,14 @@ TEST_F(PopupFlow, ThePlatformOverlayPausesOnlyThePlayScene) {
     EXPECT_EQ(InputSystem::FocusChanged().Count(), 1u);
 }
 
+TEST_F(PopupFlow, TheWindowsFirstFocusIsNoOverlayClosing) {
+    Start("Main");
+    InputSystem::FocusChanged().Invoke(true);  // the window appears and takes the focus
+    EXPECT_EQ(Popups().ActivePopupsCount(), 0);
+    InputSystem::FocusChanged().Invoke(false);
+    EXPECT_TRUE(Popups().IsActive(PopupType::Pause));
+}
+
 TEST_F(PopupFlow, TheTutorialOpensWhenThePlaySceneIsEnteredFromAnother) {
     struct Case {
         const char* first;
