@@ -45,10 +45,10 @@ const Entries English = {
 
     {"TutorialTitle", "How to play"},
     {"TutorialText",
-     "Move the dropper left and right with the keys, a pad or the mouse, and drop an orb.\n"
+     "Move with the arrow keys, A and D or the left stick; drop an orb with Space or the A button.\n"
      "Two equal orbs that touch merge into the next, bigger one.\n"
-     "Merges fill the energy bar; when it is full, use your ability.\n"
-     "Keep the orbs below the line at the top of the jar!"},
+     "Merges fill the energy bar; when it is full, press E or the X button for your ability.\n"
+     "Keep the orbs below the line at the top of the jar! Esc or Start pauses."},
     {"TutorialOk", "Got it"},
 
     {"CreditsTitle", "Credits"},
@@ -90,10 +90,10 @@ const Entries Chinese = {
 
     {"TutorialTitle", "玩法说明"},
     {"TutorialText",
-     "用键盘、手柄或鼠标左右移动，把球投进罐子里。\n"
+     "用方向键、A 和 D 键或左摇杆移动；按空格键或 A 键投下一个球。\n"
      "两个相同的球碰到一起，会合成更大的下一级球。\n"
-     "合成会充能；能量条充满后，就可以使用能力。\n"
-     "别让球堆到罐子顶部的线上方！"},
+     "合成会充能；能量条充满后，按 E 键或 X 键使用能力。\n"
+     "别让球堆到罐子顶部的线上方！按 Esc 或 Start 键暂停。"},
     {"TutorialOk", "知道了"},
 
     {"CreditsTitle", "鸣谢"},

@@ -179,6 +179,7 @@ TEST_F(Player, ThePauseButtonAndTheTutorialOnTheWayIn) {
     // Entering from the title opens the tutorial while the setting is on.
     ASSERT_TRUE(Popups().IsActive(PopupType::Tutorial));
     EXPECT_FALSE(TextOf(Named("Text", "TutorialWindow")).empty());
+    Screenshot("ui-tutorial-en");
     Key(SDL_SCANCODE_RETURN);
     EXPECT_EQ(Popups().ActivePopupsCount(), 0);
 
