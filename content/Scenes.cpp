@@ -1,8 +1,11 @@
 #include "content/Scenes.h"
 
 #include "content/InputWiring.h"
+#include "content/MainPopups.h"
+#include "content/MenuScene.h"
 #include "content/Overlay.h"
 #include "content/PlayField.h"
+#include "content/PopupControllers.h"
 #include "engine/ui/EventSystem.h"
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
@@ -20,11 +23,15 @@ void AddPersistentControllers(engine::Scene& scene) {
     AddOverlay(*controllers);
     scene.CreateObject("ProfileController")->AddComponent<game::ProfileController>();
     scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
+    AddPopupControllers(scene);
 }
 
 namespace {
 
-void BuildMenu(engine::Scene& scene) { AddPersistentControllers(scene); }
+void BuildMenu(engine::Scene& scene) {
+    AddPersistentControllers(scene);
+    BuildMenuContent(scene);
+}
 
 void BuildMain(engine::Scene& scene) {
     AddPersistentControllers(scene);
@@ -33,6 +40,7 @@ void BuildMain(engine::Scene& scene) {
     scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
     BuildPlayField(scene);
     AddInputController(scene);
+    BuildMainPopups(scene);
 }
 
 }  // namespace
