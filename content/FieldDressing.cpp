@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/OrbArt.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/playfield/FruitCollision.h"
@@ -32,6 +34,49 @@ void LossLineGlow::Update() {
         float s = 1 + 0.35f * pulse;
         transform().SetLocalScale({1, s});
     }
+}
+
+void MergeBursts::Start() {
+    if (!Fruits) return;
+    Fruits->OnCombinationEvent.Add(this, &MergeBursts::OnCombination);
+    subscribed_ = true;
+}
+
+void MergeBursts::OnDestroy() {
+    if (subscribed_ && Fruits) Fruits->OnCombinationEvent.Remove(this, &MergeBursts::OnCombination);
+    subscribed_ = false;
+}
+
+void MergeBursts::OnCombination(const game::CombinationEvent& e) {
+    if (e.Mergers.size() != 2 || !e.Mergers[0] || !e.Mergers[1]) return;
+    const game::Orb& a = *e.Mergers[0];
+    const game::Orb& b = *e.Mergers[1];
+    engine::Vec2 at{(a.Location.X + b.Location.X) / 2, (a.Location.Y + b.Location.Y) / 2};
+    int level = std::min<int>(a.Index + 1, art::MaximumLevel);
+    float r = art::OrbRadius(level);
+    engine::GameObject* burst = engine::Instantiate(
+        [level, r](engine::GameObject& g) {
+            auto* p = g.AddComponent<engine::ParticleSystem>();
+            p->sprite = art::Sparkle();
+            p->startColor = art::OrbColor(level);
+            p->shapeRadius = r * 0.8f;
+            p->sortingOrder = 13;
+            p->looping = false;
+            p->duration = 0.5f;
+            p->rateOverTime = 0;
+            p->burstCount = 8 + level * 2;
+            p->startLifetime = {0.3f, 0.6f};
+            p->startSpeed = {1.2f + r, 2.4f + 2 * r};
+            p->startSize = {0.1f, 0.16f + 0.05f * r};
+            p->gravityModifier = 0.3f;
+        },
+        engine::Vec3(at), nullptr, "MergeBurst");
+    StartCoroutine(Expire(burst, 1.0f));
+}
+
+engine::Routine MergeBursts::Expire(engine::Ref<engine::GameObject> burst, float seconds) {
+    co_await engine::WaitForSeconds{seconds};
+    if (burst) engine::Destroy(burst.Get());
 }
 
 void BestScoreText::Update() {

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
+#include "game/playfield/FruitsController.h"
 #include "game/playfield/PlayArea.h"
 
 namespace content {
@@ -21,6 +22,21 @@ public:
 private:
     float heat_ = 0;  // 0 calm ... 1 glowing
     float phase_ = 0;
+};
+
+// A burst of sparkles in the new orb's colour where two orbs merged. One short-lived effect
+// per merge, rather than one waiting inside every orb.
+class MergeBursts : public engine::Component {
+public:
+    engine::Ref<game::FruitsController> Fruits;
+
+    void Start() override;
+    void OnDestroy() override;
+    void OnCombination(const game::CombinationEvent& e);
+
+private:
+    engine::Routine Expire(engine::Ref<engine::GameObject> burst, float seconds);
+    bool subscribed_ = false;
 };
 
 class BestScoreText : public engine::Component {

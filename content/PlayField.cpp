@@ -72,6 +72,26 @@ const OrbPictures& PicturesOf(int level) {
     return all[static_cast<size_t>(level - 1)];
 }
 
+// The field's fixed pictures, drawn once for the run: a restart only builds objects.
+struct FieldPictures {
+    std::shared_ptr<engine::Sprite> background, jarBack, jarFront, lossLine, track, scorePanel, nextPanel;
+};
+const FieldPictures& Pictures() {
+    static const FieldPictures pictures = [] {
+        const Vec2 inner{2 * L::InnerHalfWidth, L::RimY - L::FloorY};
+        FieldPictures p;
+        p.background = art::Background({26, 14});
+        p.jarBack = art::JarBack(inner, L::WallThickness);
+        p.jarFront = art::JarFront(inner, L::WallThickness);
+        p.lossLine = art::LossLine(2 * L::InnerHalfWidth - 0.2f);
+        p.track = art::ChargeTrack(L::BarLength, L::BarThickness);
+        p.scorePanel = art::Panel({3.3f, 2.3f});
+        p.nextPanel = art::Panel({2.6f, 2.7f});
+        return p;
+    }();
+    return pictures;
+}
+
 GameObject* Child(GameObject& parent, const char* name, Vec2 local = {}) {
     GameObject* g = engine::CreateGameObject(name, &parent.transform());
     g->transform().SetLocalPosition(local);
@@ -185,19 +205,6 @@ engine::Prefab OrbTemplate(game::FruitsController* fruits, int level) {
         sparkle->startSize = {0.08f, 0.17f};
         sparkle->gravityModifier = -0.03f;
 
-        // A burst in the orb's colour when it appears: in the preview, or from a merge.
-        GameObject* pop = Child(g, "Pop");
-        auto* burst = Sparkles(*pop, color, r * 0.8f, SparkleLayer);
-        burst->looping = false;
-        burst->duration = 0.5f;
-        burst->rateOverTime = 0;
-        burst->burstCount = 8 + level * 2;
-        burst->startLifetime = {0.3f, 0.6f};
-        burst->startSpeed = {1.2f + r, 2.4f + 2 * r};
-        burst->startSize = {0.1f, 0.16f + 0.05f * r};
-        burst->gravityModifier = 0.3f;
-        burst->playOnAwake = true;
-
         GameObject* heavy = Child(g, "EvilZandEffect");
         heavy->tag = "EvilZandEffect";
         auto* aura = Sparkles(*heavy, Color::Hex(0x7E3FD0, 0.9f), r, EffectBehindLayer);
@@ -228,14 +235,14 @@ void AddJar(engine::Scene& scene) {
 
     GameObject* background = scene.CreateObject("Background");
     background->transform().SetPosition(L::CameraPosition);
-    Picture(*background, art::Background({26, 14}), BackgroundLayer);
+    Picture(*background, Pictures().background, BackgroundLayer);
 
     GameObject* back = scene.CreateObject("JarBack");
     back->transform().SetPosition(centre);
-    Picture(*back, art::JarBack(inner, t), JarBackLayer);
+    Picture(*back, Pictures().jarBack, JarBackLayer);
     GameObject* front = scene.CreateObject("JarFront");
     front->transform().SetPosition(centre);
-    Picture(*front, art::JarFront(inner, t), JarFrontLayer);
+    Picture(*front, Pictures().jarFront, JarFrontLayer);
 
     // The walls reach well above the rim, so that nothing bounces out over them.
     const float wallHeight = inner.y + 4;
@@ -263,7 +270,7 @@ game::PlayArea* AddPlayArea(engine::Scene& scene) {
 
     GameObject* line = scene.CreateObject("LossLine");
     line->transform().SetPosition({0, L::LossLineY});
-    Picture(*line, art::LossLine(2 * L::InnerHalfWidth - 0.2f), LossLineLayer);
+    Picture(*line, Pictures().lossLine, LossLineLayer);
     line->AddComponent<LossLineGlow>()->Area = area;
     return area;
 }
@@ -277,7 +284,7 @@ game::ChargeController* AddEnergyBar(engine::Scene& scene, game::CustomizationCo
     charge->Empty = -L::BarLength;
 
     GameObject* track = Child(*bar, "Track");
-    Picture(*track, art::ChargeTrack(L::BarLength, L::BarThickness), HudLayer);
+    Picture(*track, Pictures().track, HudLayer);
     GameObject* fill = Child(*bar, "Fill");
     auto* fillRenderer = Picture(*fill, nullptr, HudLayer + 1);
     fillRenderer->maskInteraction = engine::SpriteMaskInteraction::VisibleInsideMask;
@@ -295,14 +302,14 @@ game::ChargeController* AddEnergyBar(engine::Scene& scene, game::CustomizationCo
 void AddPanels(engine::Scene& scene, game::FruitsController& fruits) {
     GameObject* scorePanel = scene.CreateObject("ScorePanel");
     scorePanel->transform().SetPosition({-L::SideColumnX, 3.55f});
-    Picture(*scorePanel, art::Panel({3.3f, 2.3f}), PanelLayer);
+    Picture(*scorePanel, Pictures().scorePanel, PanelLayer);
     Text(scene, "ScoreLabel", {-L::SideColumnX, 4.3f}, "SCORE", 0.42f, LabelInk);
     fruits.ScoreField = Text(scene, "Score", {-L::SideColumnX, 3.55f}, "0", 0.95f, TextInk);
     Text(scene, "BestScore", {-L::SideColumnX, 2.8f}, "BEST 0", 0.36f, LabelInk)->gameObject().AddComponent<BestScoreText>();
 
     GameObject* nextPanel = scene.CreateObject("NextPanel");
     nextPanel->transform().SetPosition({L::SideColumnX, 3.35f});
-    Picture(*nextPanel, art::Panel({2.6f, 2.7f}), PanelLayer);
+    Picture(*nextPanel, Pictures().nextPanel, PanelLayer);
     Text(scene, "NextLabel", {L::SideColumnX, 4.3f}, "NEXT", 0.42f, LabelInk);
 }
 
@@ -399,6 +406,8 @@ void BuildPlayField(engine::Scene& scene) {
     previewObject->transform().SetPosition({L::SideColumnX, 3.15f});
     auto* preview = previewObject->AddComponent<game::PreviewController>();
     preview->FruitsController = fruits;
+
+    fruitsObject->AddComponent<MergeBursts>()->Fruits = fruits;
 
     std::array<engine::ParticleSystem*, 8> npcEffects{};
     AddDropper(scene, *fruits, *preview, *charge, *custom, npcEffects);

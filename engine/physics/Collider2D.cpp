@@ -93,7 +93,11 @@ void Collider2D::Rebuild() {
 
 bool Collider2D::OverlapPoint(Vec2 worldPoint) const {
     if (!isActiveAndEnabled() || gameObject().IsDestroyRequested()) return false;
-    Vec2 local = transform().InverseTransformPoint(worldPoint) - offset_;
+    if (!pointChain_.Matches(transform())) {
+        worldToLocal_ = transform().localToWorldMatrix().Inverse();
+        pointChain_.Take(transform());
+    }
+    Vec2 local = worldToLocal_.Apply(worldPoint) - offset_;
     return ContainsLocal(local);
 }
 

@@ -68,6 +68,10 @@ private:
     float friction_ = 0.4f;
     float bounciness_ = 0;
 
+    // The world-to-object map for point tests, kept while the transform chain stays as it was.
+    mutable detail::ChainSnapshot pointChain_;
+    mutable Affine2 worldToLocal_;
+
     PhysicsWorld* world_ = nullptr;
     b2Body* body_ = nullptr;         // the body the shapes are on
     detail::BodyLink ownBody_;       // used when there is no Rigidbody2D

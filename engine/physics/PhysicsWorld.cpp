@@ -40,6 +40,33 @@ void EraseValue(std::vector<T>& v, const T& value) {
 
 }  // namespace
 
+namespace detail {
+
+bool ChainSnapshot::Matches(const Transform& t) const {
+    int i = 0;
+    for (const Transform* p = &t; p; p = p->parent(), ++i) {
+        if (i >= length_) return false;
+        const Entry& e = entries_[static_cast<size_t>(i)];
+        if (e.transform != p || e.position != p->localPosition() || e.rotation != p->localRotation() || e.scale != p->localScale())
+            return false;
+    }
+    return i == length_;
+}
+
+void ChainSnapshot::Take(const Transform& t) {
+    int i = 0;
+    for (const Transform* p = &t; p; p = p->parent(), ++i) {
+        if (i >= Depth) {
+            length_ = -1;
+            return;
+        }
+        entries_[static_cast<size_t>(i)] = {p, p->localPosition(), p->localRotation(), p->localScale()};
+    }
+    length_ = i;
+}
+
+}  // namespace detail
+
 PhysicsWorld::PhysicsWorld(Vec2 gravity) : world_(ToB2(gravity)) {
     world_.SetContactListener(&listener_);
     Worlds().push_back(this);
@@ -65,6 +92,7 @@ b2Body* PhysicsWorld::CreateBody(const b2BodyDef& def, detail::BodyLink& link, G
     link.object = &object;
     link.syncedPosition = object.transform().position();
     link.syncedRotation = object.transform().rotation();
+    link.chain.Take(object.transform());
     link.bodyPosition = link.body->GetPosition();
     link.bodyAngle = link.body->GetAngle();
     links_.push_back(&link);
@@ -80,6 +108,8 @@ void PhysicsWorld::DestroyBody(detail::BodyLink& link) {
 void PhysicsWorld::SyncFromTransform(detail::BodyLink& link) {
     if (!link.body || !link.object) return;
     const Transform& t = link.object->transform();
+    if (link.chain.Matches(t)) return;
+    link.chain.Take(t);
     Vec2 p = t.position();
     float r = t.rotation();
     if (p == link.syncedPosition && r == link.syncedRotation) return;
@@ -110,6 +140,12 @@ void PhysicsWorld::SyncAllFromTransforms() {
 }
 
 void PhysicsWorld::WriteTransforms() {
+    // Most bodies share a parent (the orbs all sit under one object); its inverse placement is
+    // worked out once, and again only after a body that carries it moved.
+    const Transform* parent = nullptr;
+    Affine2 toParent;
+    float parentRotation = 0;
+    bool cached = false;
     for (auto* link : links_) {
         b2Body* body = link->body;
         if (!body || body->GetType() == b2_staticBody || !body->IsEnabled()) continue;
@@ -117,14 +153,21 @@ void PhysicsWorld::WriteTransforms() {
         float a = body->GetAngle();
         if (p == link->bodyPosition && a == link->bodyAngle) continue;
         Transform& t = link->object->transform();
-        Vec3 old = t.position();
-        t.SetPosition({p.x, p.y, old.z});
-        t.SetRotation(a * DegreesPerRadian);
-        // Read back what the hierarchy made of it, so that only a real move counts as one.
-        link->syncedPosition = t.position();
-        link->syncedRotation = t.rotation();
+        if (!cached || t.parent() != parent) {
+            parent = t.parent();
+            toParent = parent ? parent->localToWorldMatrix().Inverse() : Affine2{};
+            parentRotation = parent ? parent->rotation() : 0;
+            cached = true;
+        }
+        Vec2 local = toParent.Apply(FromB2(p));
+        t.SetLocalPosition({local.x, local.y, t.localPosition().z});
+        t.SetLocalRotation(a * DegreesPerRadian - parentRotation);
+        link->syncedPosition = FromB2(p);
+        link->syncedRotation = a * DegreesPerRadian;
         link->bodyPosition = p;
         link->bodyAngle = a;
+        link->chain.Take(t);
+        if (parent && parent->IsChildOf(t)) cached = false;
     }
 }
 
@@ -144,7 +187,10 @@ std::pair<const void*, const void*> PhysicsWorld::PairKey(const Collider2D* a, c
 void PhysicsWorld::Listener::BeginContact(b2Contact* contact) {
     Collider2D *ca, *cb;
     if (!SolidColliders(contact, ca, cb)) return;
-    if (owner_.touching_[PairKey(ca, cb)]++ > 0) return;
+    // Two colliders of one shape each touch through this one contact only; the count is kept
+    // for colliders made of several shapes.
+    if (ca->fixtures().size() > 1 || cb->fixtures().size() > 1)
+        if (owner_.touching_[PairKey(ca, cb)]++ > 0) return;
     b2Fixture* fa = contact->GetFixtureA();
     b2Fixture* fb = contact->GetFixtureB();
 
@@ -171,6 +217,7 @@ void PhysicsWorld::Listener::BeginContact(b2Contact* contact) {
 void PhysicsWorld::Listener::EndContact(b2Contact* contact) {
     Collider2D *ca, *cb;
     if (!SolidColliders(contact, ca, cb)) return;
+    if (ca->fixtures().size() <= 1 && cb->fixtures().size() <= 1) return;
     auto it = owner_.touching_.find(PairKey(ca, cb));
     if (it == owner_.touching_.end()) return;
     if (--it->second <= 0) owner_.touching_.erase(it);

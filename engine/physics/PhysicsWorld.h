@@ -16,12 +16,14 @@
 // still exists; the application owns it as one of its systems.
 #include <box2d/box2d.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -32,10 +34,31 @@ class Rigidbody2D;
 class GameObject;
 
 namespace detail {
+// The local placements along a transform chain (the object first, then each parent). While they
+// are all as they were, the object's world placement is too, and nothing needs recomputing.
+class ChainSnapshot {
+public:
+    bool Matches(const Transform& t) const;
+    void Take(const Transform& t);
+    void Clear() { length_ = -1; }
+
+private:
+    struct Entry {
+        const Transform* transform;
+        Vec3 position;
+        float rotation;
+        Vec2 scale;
+    };
+    static constexpr int Depth = 6;  // deeper chains are recomputed every time
+    std::array<Entry, Depth> entries_{};
+    int length_ = -1;
+};
+
 // One Box2D body and the object whose transform it follows.
 struct BodyLink {
     b2Body* body = nullptr;
     GameObject* object = nullptr;
+    ChainSnapshot chain;
     // The object's world placement when body and transform last agreed.
     Vec2 syncedPosition;
     float syncedRotation = 0;  // degrees

@@ -10,7 +10,15 @@
 
 namespace game {
 
-void FruitCollision::Start() { rigidbody_ = gameObject().GetComponent<engine::Rigidbody2D>(); }
+void FruitCollision::Start() {
+    rigidbody_ = gameObject().GetComponent<engine::Rigidbody2D>();
+    collider_ = gameObject().GetComponent<engine::CircleCollider2D>();
+}
+
+engine::CircleCollider2D* FruitCollision::Collider() const {
+    if (engine::CircleCollider2D* c = collider_.Get()) return c;
+    return gameObject().GetComponent<engine::CircleCollider2D>();
+}
 
 void FruitCollision::FixedUpdate() {
     engine::Rigidbody2D* body = rigidbody_.Get();

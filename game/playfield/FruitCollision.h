@@ -3,6 +3,7 @@
 // contact rules when its body first touches another one (damped bounce against the container,
 // merge against an orb).
 #include "engine/core/Component.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/playfield/Records.h"
 
@@ -19,6 +20,8 @@ public:
 
     // The body cached at set-up; null before it ran, and such an orb does not merge.
     engine::Rigidbody2D* Rigidbody() const { return rigidbody_.Get(); }
+    // The orb's circle collider (looked up until set-up has cached it).
+    engine::CircleCollider2D* Collider() const;
 
     void Start() override;
     void FixedUpdate() override;
@@ -32,6 +35,7 @@ public:
 
 private:
     engine::Ref<engine::Rigidbody2D> rigidbody_;
+    engine::Ref<engine::CircleCollider2D> collider_;
 };
 
 }  // namespace game

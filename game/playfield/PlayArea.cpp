@@ -17,10 +17,12 @@ namespace game {
 engine::Vec2 ActiveFruit::GetLowestRequired() const {
     FruitCollision* fruit = Fruit.Get();
     if (!fruit) return {};
-    engine::Vec2 p = fruit->transform().position();
+    // The body stands where the object does (reading it catches up with a moved transform).
+    engine::Rigidbody2D* body = fruit->Rigidbody();
+    engine::Vec2 p = body ? body->position() : engine::Vec2(fruit->transform().position());
     engine::Vec2 offset;
     float radius = 0;
-    if (auto* c = fruit->gameObject().GetComponent<engine::CircleCollider2D>()) {
+    if (auto* c = fruit->Collider()) {
         offset = c->offset();
         radius = c->radius();
     }

@@ -55,6 +55,36 @@ TEST_F(Bodies, AMovedTransformMovesTheBodyAndSetPositionMovesBoth) {
     EXPECT_NEAR(rb->body()->GetPosition().x, -2, 1e-5f);
 }
 
+TEST_F(Bodies, BodiesUnderTurnedAndScaledParentsKeepBodyAndTransformTogether) {
+    GameObject* grand = CreateGameObject("Grand");
+    GameObject* parent = CreateGameObject("Parent", &grand->transform());
+    parent->transform().SetLocalPosition({1, 2, 0});
+    parent->transform().SetLocalRotation(30);
+    parent->transform().SetLocalScale({2, 0.5f});
+    GameObject* g = Instantiate([](GameObject& o) { o.AddComponent<Rigidbody2D>(); }, &parent->transform());
+    auto* rb = g->GetComponent<Rigidbody2D>();
+    auto agree = [&](const char* when) {
+        Vec2 t = g->transform().position();
+        b2Vec2 b = rb->body()->GetPosition();
+        EXPECT_NEAR(t.x, b.x, 1e-4f) << when;
+        EXPECT_NEAR(t.y, b.y, 1e-4f) << when;
+    };
+    Step(10);
+    agree("after falling");
+    EXPECT_LT(rb->body()->GetPosition().y, 2);
+
+    grand->transform().SetPosition({-3, 0, 0});  // two levels up
+    Step();
+    agree("after the grandparent moved");
+
+    GameObject* other = CreateGameObject("Other");
+    other->transform().SetPosition({5, 5, 0});
+    g->transform().SetParent(&other->transform(), false);
+    Step();
+    agree("after a new parent");
+    EXPECT_NEAR(rb->body()->GetPosition().x, 5 + g->transform().localPosition().x, 1e-4f);
+}
+
 TEST_F(Bodies, TheMassIsTheBodysOwnWhateverTheShapes) {
     GameObject* small = Ball({0, 0}, 0.2f);
     GameObject* large = Ball({5, 0}, 2.0f);

@@ -1,0 +1,255 @@
+// One physics step of the "Main" play field with 20, 50 and 80 orbs in play, beside a bare Box2D
+// step of the same bodies.
+//
+//   PhysicsStep  what the engine does in one fixed step: every component's FixedUpdate (each
+//                orb copies its body into its record, the play area times the orbs outside its
+//                region, the dropper drives its body and builds the update snapshot), then the
+//                world step with its transform sync and the contact reports
+//   RawBox2D     b2World::Step alone, on a copy of the same bodies
+//   Frame        a whole 0.02-second frame with its one physics step: also every Update (the
+//                animators, particles, preview and dropper of the frame), for comparison
+//
+// Every run starts from the same pile, dropped into the jar in a grid, and follows it for three
+// seconds of falling, colliding and settling before it is rebuilt (outside the timing). The orbs'
+// records carry levels that the catalogue does not hold, so contacts take the whole merge path
+// up to its level check and the number of orbs stays what the run asks for.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "content/PlayField.h"
+#include "content/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Guid.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Platform.h"
+#include "game/playfield/FruitCollision.h"
+#include "game/playfield/FruitsController.h"
+#include "game/playfield/PlayArea.h"
+
+namespace {
+
+constexpr int StepsPerRun = 150;
+constexpr float Dt = 0.02f;
+
+// A live "Main" play field with a pile of orbs.
+class Field {
+public:
+    Field() {
+        folder_ = std::filesystem::temp_directory_path() / ("orbmerge-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        engine::Platform::SetPersistentDataPath(folder_);
+        engine::Log::SetEnabled(false);
+        engine_.AddSystem(&physics_);
+        engine_.scenes().Register("Main", [](engine::Scene& s) {
+            content::AddPersistentControllers(s);
+            content::BuildPlayField(s);
+        });
+    }
+    ~Field() {
+        engine_.RemoveSystem(&physics_);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    // A fresh scene with `count` orbs in a grid above the jar's floor, set up and ready to step.
+    void Reset(int count) {
+        engine::Random::InitState(1234);
+        engine_.scenes().LoadScene("Main");
+        engine_.Step(Dt);
+        auto* fruits = engine_.scenes().FindObjectOfType<game::FruitsController>();
+        const int columns = 9;
+        for (int i = 0; i < count; ++i) {
+            int level = 1 + i % 3;
+            float x = -3.2f + 0.8f * static_cast<float>(i % columns);
+            float y = -4.1f + 0.8f * static_cast<float>(i / columns);
+            engine::GameObject* g = engine::Instantiate(fruits->Fruits[static_cast<size_t>(level - 1)].Template, &fruits->transform());
+            g->transform().SetPosition({x, y});
+            g->GetComponent<engine::Rigidbody2D>()->SetGravityScale(1);
+            g->SetActive(true);
+            auto* orb = g->GetComponent<game::FruitCollision>();
+            orb->Details = std::make_shared<game::Orb>();
+            orb->Details->Id = engine::Guid::NewGuid();
+            orb->Details->Index = static_cast<uint8_t>(20 + i);  // no two alike: no merges
+            fruits->AddFruit(orb);
+        }
+        engine_.Step(Dt);  // their set-up
+        steppable_.clear();
+        for (auto* c : engine_.scenes().FindObjectsOfType<engine::Component>()) steppable_.emplace_back(c);
+    }
+
+    // The engine's fixed step, by hand: every FixedUpdate, then the physics system.
+    void PhysicsStep() {
+        for (auto& ref : steppable_)
+            if (engine::Component* c = ref.Get(); c && c->isActiveAndEnabled()) c->FixedUpdate();
+        physics_.PhysicsStep(Dt);
+    }
+
+    void Frame() { engine_.Step(Dt); }
+
+    size_t OrbsInPlay() { return engine_.scenes().FindObjectOfType<game::PlayArea>()->ActiveFruits.size(); }
+    engine::PhysicsWorld& physics() { return physics_; }
+
+private:
+    std::filesystem::path folder_;
+    engine::Engine engine_;
+    engine::PhysicsWorld physics_;
+    std::vector<engine::Ref<engine::Component>> steppable_;
+};
+
+Field& SharedField() {
+    static Field field;
+    return field;
+}
+
+// A bare Box2D world holding copies of another world's bodies, in the same order.
+std::unique_ptr<b2World> CopyOf(const b2World& from) {
+    auto to = std::make_unique<b2World>(from.GetGravity());
+    std::vector<const b2Body*> bodies;
+    for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
+        const b2Body* b = *it;
+        b2BodyDef d;
+        d.type = b->GetType();
+        d.position = b->GetPosition();
+        d.angle = b->GetAngle();
+        d.linearVelocity = b->GetLinearVelocity();
+        d.angularVelocity = b->GetAngularVelocity();
+        d.linearDamping = b->GetLinearDamping();
+        d.angularDamping = b->GetAngularDamping();
+        d.gravityScale = b->GetGravityScale();
+        d.fixedRotation = b->IsFixedRotation();
+        d.bullet = b->IsBullet();
+        d.enabled = b->IsEnabled();
+        d.awake = b->IsAwake();
+        d.allowSleep = b->IsSleepingAllowed();
+        b2Body* c = to->CreateBody(&d);
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = f->GetDensity();
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            c->CreateFixture(&fd);
+        }
+        b2MassData md;
+        b->GetMassData(&md);
+        c->SetMassData(&md);
+    }
+    return to;
+}
+
+void BM_PhysicsStep(benchmark::State& state) {
+    Field& field = SharedField();
+    int step = StepsPerRun;
+    double box2dMs = 0;
+    for (auto _ : state) {
+        if (step == StepsPerRun) {
+            state.PauseTiming();
+            field.Reset(static_cast<int>(state.range(0)));
+            step = 0;
+            state.ResumeTiming();
+        }
+        field.PhysicsStep();
+        // Box2D times its own step: the share of this step spent inside b2World::Step.
+        box2dMs += field.physics().world().GetProfile().step;
+        ++step;
+    }
+    state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
+    state.counters["in_box2d_us"] = box2dMs * 1000 / static_cast<double>(state.iterations());
+}
+
+void BM_RawBox2D(benchmark::State& state) {
+    Field& field = SharedField();
+    std::unique_ptr<b2World> raw;
+    int step = StepsPerRun;
+    for (auto _ : state) {
+        if (step == StepsPerRun) {
+            state.PauseTiming();
+            field.Reset(static_cast<int>(state.range(0)));
+            raw = CopyOf(field.physics().world());
+            step = 0;
+            state.ResumeTiming();
+        }
+        raw->Step(Dt, field.physics().velocityIterations, field.physics().positionIterations);
+        ++step;
+    }
+    state.counters["bodies"] = static_cast<double>(raw->GetBodyCount());
+}
+
+void BM_Frame(benchmark::State& state) {
+    Field& field = SharedField();
+    int step = StepsPerRun;
+    for (auto _ : state) {
+        if (step == StepsPerRun) {
+            state.PauseTiming();
+            field.Reset(static_cast<int>(state.range(0)));
+            step = 0;
+            state.ResumeTiming();
+        }
+        field.Frame();
+        ++step;
+    }
+    state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
+}
+
+BENCHMARK(BM_RawBox2D)->Arg(20)->Arg(50)->Arg(80)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_PhysicsStep)->Arg(20)->Arg(50)->Arg(80)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame)->Arg(20)->Arg(50)->Arg(80)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Prints the usual table, then each run's time against the bare Box2D step of the same size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            auto inBox2d = r.counters.find("in_box2d_us");
+            if (inBox2d != r.counters.end()) inBox2d_[r.benchmark_name()] = inBox2d->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        std::printf("\nphysics step against Box2D's own step (aim: <= 1.2x)\n");
+        std::printf("  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | frame us\n");
+        for (int n : {20, 50, 80}) {
+            std::string suffix = "/" + std::to_string(n) + "/min_time:1.000";
+            auto whole = times_.find("BM_PhysicsStep" + suffix);
+            auto inside = inBox2d_.find("BM_PhysicsStep" + suffix);
+            auto raw = times_.find("BM_RawBox2D" + suffix);
+            auto frame = times_.find("BM_Frame" + suffix);
+            if (whole == times_.end() || inside == inBox2d_.end() || raw == times_.end() || frame == times_.end()) continue;
+            std::printf("  %4d %8.1f %21.1f %6.2fx | %37.1f %6.2fx | %8.1f\n", n, whole->second, inside->second,
+                        whole->second / inside->second, raw->second, whole->second / raw->second, frame->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::map<std::string, double> inBox2d_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
