@@ -152,22 +152,35 @@ std::unique_ptr<b2World> CopyOf(const b2World& from) {
     return to;
 }
 
-void BM_PhysicsStep(benchmark::State& state) {
-    Field& field = SharedField();
-    int step = StepsPerRun;
-    double box2dMs = 0;
+// Runs `step` once per iteration, rebuilding the pile (untimed) every StepsPerRun steps;
+// `reset` runs after each rebuild.
+template <class Step, class Reset>
+void Cycle(benchmark::State& state, Field& field, Step step, Reset reset) {
+    int done = StepsPerRun;
     for (auto _ : state) {
-        if (step == StepsPerRun) {
+        if (done == StepsPerRun) {
             state.PauseTiming();
             field.Reset(static_cast<int>(state.range(0)));
-            step = 0;
+            reset();
+            done = 0;
             state.ResumeTiming();
         }
-        field.PhysicsStep();
-        // Box2D times its own step: the share of this step spent inside b2World::Step.
-        box2dMs += field.physics().world().GetProfile().step;
-        ++step;
+        step();
+        ++done;
     }
+}
+
+void BM_PhysicsStep(benchmark::State& state) {
+    Field& field = SharedField();
+    double box2dMs = 0;
+    Cycle(
+        state, field,
+        [&] {
+            field.PhysicsStep();
+            // Box2D times its own step: the share of this step spent inside b2World::Step.
+            box2dMs += field.physics().world().GetProfile().step;
+        },
+        [] {});
     state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
     state.counters["in_box2d_us"] = box2dMs * 1000 / static_cast<double>(state.iterations());
 }
@@ -175,34 +188,16 @@ void BM_PhysicsStep(benchmark::State& state) {
 void BM_RawBox2D(benchmark::State& state) {
     Field& field = SharedField();
     std::unique_ptr<b2World> raw;
-    int step = StepsPerRun;
-    for (auto _ : state) {
-        if (step == StepsPerRun) {
-            state.PauseTiming();
-            field.Reset(static_cast<int>(state.range(0)));
-            raw = CopyOf(field.physics().world());
-            step = 0;
-            state.ResumeTiming();
-        }
-        raw->Step(Dt, field.physics().velocityIterations, field.physics().positionIterations);
-        ++step;
-    }
+    auto& physics = field.physics();
+    Cycle(
+        state, field, [&] { raw->Step(Dt, physics.velocityIterations, physics.positionIterations); },
+        [&] { raw = CopyOf(physics.world()); });
     state.counters["bodies"] = static_cast<double>(raw->GetBodyCount());
 }
 
 void BM_Frame(benchmark::State& state) {
     Field& field = SharedField();
-    int step = StepsPerRun;
-    for (auto _ : state) {
-        if (step == StepsPerRun) {
-            state.PauseTiming();
-            field.Reset(static_cast<int>(state.range(0)));
-            step = 0;
-            state.ResumeTiming();
-        }
-        field.Frame();
-        ++step;
-    }
+    Cycle(state, field, [&] { field.Frame(); }, [] {});
     state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
 }
 
