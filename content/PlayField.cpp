@@ -44,9 +44,10 @@ enum Layer : int {
     JarBackLayer = -50,
     PanelLayer = -40,
     DropLineLayer = 5,
-    EffectBehindLayer = 9,
+    EffectBehindLayer = 8,
+    // Behind every orb: only the part outside its own orb shows, and neighbours cover it.
+    RingLayer = 9,
     OrbLayer = 10,
-    RingLayer = 11,
     BubbleLayer = 12,
     SparkleLayer = 13,
     CharacterLayer = 20,
