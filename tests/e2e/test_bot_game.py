@@ -1,0 +1,278 @@
+"""Whole games played by the example bot against the built program, headless and fast, with
+sockets on: every event the game sends is checked for its exact JSON form and for its order,
+merges and their triangular points are followed, the game is lost on purpose, and a restart
+instruction starts a new game on the same connection.
+"""
+import asyncio
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
+SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "examples"))
+import bot  # noqa: E402  (the example bot, as its users run it)
+
+PORT = 3141
+GUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+# A float as the game writes it: a point or an exponent, never a bare integer.
+FLOAT = re.compile(r"^-?\d+(\.\d+)?(E[+-]\d{2,})?$")
+MEMBERS = {
+    1: ["Mergers", "Score", "Charge", "OpCode"],
+    2: ["Orb", "OpCode"],
+    3: ["Player", "OpCode"],
+    4: ["Preview", "Player", "Orbs", "Score", "Charge", "OpCode"],
+    5: ["Score", "Highscore", "OpCode"],
+}
+ORB = ["Id", "Index", "State", "Location", "Velocity", "Radius"]
+
+
+class Raw(str):
+    """A number's text exactly as it stood in the message."""
+
+
+def parse(text):
+    """The message as nested (name, value) lists, numbers kept as their text."""
+    return json.loads(text, object_pairs_hook=list, parse_float=Raw, parse_int=int)
+
+
+def check_float(case, raw, what):
+    case.assertIsInstance(raw, Raw, f"{what} is written as a float: {raw!r}")
+    case.assertRegex(raw, FLOAT, what)
+
+
+def check_vector(case, pairs, what):
+    case.assertEqual([k for k, _ in pairs], ["X", "Y"], what)
+    for _, v in pairs:
+        check_float(case, v, what)
+
+
+def check_orb(case, pairs, what):
+    if pairs is None:
+        return
+    case.assertEqual([k for k, _ in pairs], ORB, what)
+    orb = dict(pairs)
+    case.assertRegex(orb["Id"], GUID, what)
+    case.assertIsInstance(orb["Index"], int, what)
+    case.assertIn(orb["State"], (1, 2, 3, 4), what)
+    check_vector(case, orb["Location"], what)
+    check_vector(case, orb["Velocity"], what)
+    check_float(case, orb["Radius"], what)
+
+
+def check_dropper(case, pairs, what):
+    case.assertEqual([k for k, _ in pairs], ["Location", "Orb"], what)
+    check_float(case, dict(pairs)["Location"], what)
+    check_orb(case, dict(pairs)["Orb"], what)
+
+
+def check_event(case, text):
+    """The exact form of one event message: compact, ASCII, members in order, typed numbers."""
+    case.assertTrue(text.isascii(), text)
+    case.assertNotRegex(text, r"\s", "compact: no white space between tokens")
+    pairs = parse(text)
+    names = [k for k, _ in pairs]
+    code = dict(pairs)["OpCode"]
+    case.assertEqual(names, MEMBERS[code], text[:200])
+    e = dict(pairs)
+    if code == 1:
+        case.assertEqual(len(e["Mergers"]), 2)
+        for orb in e["Mergers"]:
+            check_orb(case, orb, "merged orb")
+            case.assertEqual(dict(orb)["State"], 4, "a merged orb is removed")
+        case.assertIsInstance(e["Score"], int)
+        check_float(case, e["Charge"], "combination charge")
+    elif code == 2:
+        check_orb(case, e["Orb"], "preview orb")
+    elif code == 3:
+        check_dropper(case, e["Player"], "dropper")
+    elif code == 4:
+        check_orb(case, e["Preview"], "preview")
+        check_dropper(case, e["Player"], "dropper")
+        for orb in e["Orbs"]:
+            check_orb(case, orb, "orb in play")
+        case.assertIsInstance(e["Score"], int)
+        check_float(case, e["Charge"], "update charge")
+    else:
+        case.assertIsInstance(e["Score"], int)
+        case.assertIsInstance(e["Highscore"], int)
+
+
+def triangular(n):
+    return n * (n + 1) // 2
+
+
+class RecordingBot(bot.Bot):
+    """The example bot, keeping every message by game. After `fair` drops in a game it stacks
+    orbs as high as it can and away from their twins, so that each game ends in a loss soon."""
+
+    def __init__(self, fair, **kw):
+        super().__init__(**kw)
+        self.fair = fair
+        self.games_seen = [[]]  # the messages of each game, in arrival order
+        self.drops_this_game = 0
+
+    def on_event(self, event, text):
+        self.games_seen[-1].append((event, text))
+        if event["OpCode"] == bot.LOOSE:
+            self.games_seen.append([])
+            self.drops_this_game = 0
+
+    def choose(self, held, here):
+        self.drops_this_game += 1
+        if self.drops_this_game <= self.fair:
+            return super().choose(held, here)
+        best, best_height = here, None
+        for i in range(31):
+            x = -bot.TRAVEL + 2 * bot.TRAVEL * i / 30
+            below = [o for o in self.orbs if abs(o["Location"]["X"] - x) < o["Radius"] + held["Radius"]]
+            top = max(below, key=lambda o: o["Location"]["Y"] + o["Radius"], default=None)
+            height = top["Location"]["Y"] + top["Radius"] if top else -10.0
+            if top and top["Index"] == held["Index"]:
+                height -= 5
+            if best_height is None or height > best_height:
+                best, best_height = x, height
+        return best
+
+
+class Game:
+    """The program in the play scene with sockets on, in a temporary data folder."""
+
+    def __init__(self):
+        self.folder = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.folder.name, "config.json"), "w") as f:
+            json.dump({"SocketEnabled": True}, f)
+        self.log = open(os.path.join(self.folder.name, "game.log"), "w+")
+        self.proc = subprocess.Popen(
+            [BIN, "--headless", "--scene", "Main", "--fast", "--data-dir", self.folder.name, "--log"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
+
+    def wait_listening(self, timeout=30):
+        """Until this program's server listens (not another program's on the same port)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the program ended with {self.proc.returncode}: {self.tail()}")
+            text = self.text()
+            if "SocketException" in text:
+                raise AssertionError("port 3141 is taken by another program: " + self.tail())
+            if "WebSocket server is listening for incoming connections." in text:
+                return
+            time.sleep(0.1)
+        raise AssertionError("the server did not start: " + self.tail())
+
+    def text(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()
+
+    def tail(self):
+        return "".join(self.text().splitlines(True)[-20:])
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        self.folder.cleanup()
+
+
+class BotGame(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", PORT)) == 0:
+                raise AssertionError("another program already listens on port 3141")
+        cls.game = Game()
+        try:
+            cls.game.wait_listening()
+            cls.bot = RecordingBot(fair=40, games=2, max_instructions=800, verbose=False)
+            # Both games are lost on purpose; the instruction cap only guards against a game
+            # that never ends.
+            asyncio.run(asyncio.wait_for(cls.bot.run(), timeout=240))
+        except BaseException as error:
+            tail = cls.game.tail()
+            cls.game.stop()  # tearDownClass does not run after a failed setUpClass
+            raise AssertionError(f"the bot could not play: {error!r}\n{tail}") from error
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.game.stop()
+
+    def played(self):
+        """The messages of the games that ended in a loss."""
+        return [g for g in self.bot.games_seen if g and g[-1][0]["OpCode"] == bot.LOOSE]
+
+    def test_two_games_each_end_in_a_loss_and_a_restart_starts_the_next(self):
+        self.assertEqual(len(self.bot.scores), 2, self.game.tail())
+        games = self.played()
+        self.assertEqual(len(games), 2)
+        # The restart's game began afresh, on the same connection: its first update has the
+        # score at 0 and an empty container.
+        second = games[1]
+        first_update = next(e for e, _ in second if e["OpCode"] == bot.UPDATE)
+        self.assertEqual(first_update["Score"], 0)
+        self.assertLessEqual(len([o for o in first_update["Orbs"] if o["State"] == 3]), 1)
+        self.assertGreater(self.bot.sent, 100, "a few hundred instructions in all")
+
+    def test_every_event_has_the_exact_json_form(self):
+        count = 0
+        for game in self.bot.games_seen:
+            for _, text in game:
+                with self.subTest(text=text[:120]):
+                    check_event(self, text)
+                count += 1
+        self.assertGreater(count, 100)
+
+    def test_merges_score_triangular_points_in_order(self):
+        for game in self.played():
+            merges = [e for e, _ in game if e["OpCode"] == bot.COMBINATION]
+            self.assertGreater(len(merges), 5, "the bot's fair drops merge")
+            score = 0
+            for m in merges:
+                a, b = m["Mergers"]
+                self.assertEqual(a["Index"], b["Index"], "equal orbs merge")
+                self.assertNotEqual(a["Id"], b["Id"])
+                score += triangular(a["Index"])
+                self.assertEqual(m["Score"], score, "each merge adds the triangular number of its level")
+            loss = game[-1][0]
+            self.assertEqual(loss["Score"], score)
+            self.assertGreaterEqual(loss["Highscore"], loss["Score"])
+
+    def test_scores_and_orbs_follow_the_order_of_events(self):
+        for game in self.played():
+            score, previews, held = 0, [], set()
+            for e, _ in game:
+                code = e["OpCode"]
+                if code in (bot.COMBINATION, bot.UPDATE, bot.LOOSE):
+                    self.assertGreaterEqual(e["Score"], score, "scores never go back within a game")
+                    score = e["Score"]
+                if code == bot.PREVIEW:
+                    previews.append(e["Orb"]["Id"])
+                elif code == bot.AVAILABLE:
+                    orb = e["Player"]["Orb"]
+                    self.assertEqual(orb["State"], 2, "an orb in the hand is inactive")
+                    held.add(orb["Id"])
+                if code == bot.UPDATE:
+                    self.assertGreaterEqual(e["Charge"], 0.0)
+                    self.assertLessEqual(e["Charge"], 1.0)
+                    for orb in e["Orbs"]:
+                        self.assertIn(orb["State"], (3, 4))
+            # Every orb that came to the hand was shown in the preview first (the game's very
+            # first orb may have come before the bot connected).
+            shown = set(previews)
+            self.assertLessEqual(len(held - shown), 1)
+            self.assertGreater(len(held), 20)
+
+
+if __name__ == "__main__":
+    unittest.main()
