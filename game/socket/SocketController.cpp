@@ -11,6 +11,7 @@
 #include "game/settings/SettingsController.h"
 #include "game/socket/EventJson.h"
 #include "game/socket/InstructionReader.h"
+#include "game/socket/Utf8.h"
 
 namespace game {
 
@@ -153,9 +154,22 @@ void SocketController::OnMessage(const SocketMessage& message) {
 }
 
 void SocketController::Broadcast(const std::string& message) {
+    if (Connections.empty()) return;
+    // What each connection's SendMessage would make of the text, made once for all of them:
+    // the text as ASCII in one final text frame. Event texts are ASCII already.
+    const bool ascii = std::all_of(message.begin(), message.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string encoded = ascii ? std::string() : EncodeAscii(message);
+    const std::string& text = ascii ? message : encoded;
+    const SocketDataFrame frame(SocketOpCode::Text, ByteArray(text.begin(), text.end()));
     // A copy: a failed write may close a connection, whose Close arrives through the queue.
     auto connections = Connections;
-    for (auto& c : connections) c->SendMessage(message);
+    for (auto& c : connections) {
+        try {
+            c->SendDataFrame(frame);  // nothing once the connection is closed
+        } catch (const SocketError& e) {
+            engine::Log::Warning("Socket exception: {0}", e.what());
+        }
+    }
 }
 
 void SocketController::Broadcast(const BaseEvent& event) { Broadcast(SerializeEvent(event)); }

@@ -18,7 +18,7 @@ class Broadcasting : public ServerScene {
 protected:
     void SetUp() override {
         ServerScene::SetUp();
-        Begin("Main");
+        Begin("Server");
         port_ = Port();
     }
     uint16_t port_ = 0;

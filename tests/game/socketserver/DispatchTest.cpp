@@ -49,7 +49,7 @@ class Dispatch : public ServerScene {
 protected:
     void SetUp() override {
         ServerScene::SetUp();
-        Begin("Main");
+        Begin("Server");
         port_ = Port();
     }
     // Sends one text and steps until the server has dispatched it.

@@ -1,7 +1,9 @@
 // The server's life with the game scene: present only with sockets enabled, kept with its
 // clients through a restart of "Main", shut down with every connection when another scene is
 // loaded, and a game that goes on when the port is taken.
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "game/settings/SettingsController.h"
 #include "tests/game/socketserver/ServerTestSupport.h"
@@ -19,6 +21,9 @@ bool CanConnect(uint16_t port) {
 }
 
 using Lifecycle = ServerScene;
+
+// How many of the events a client heard have this op code.
+size_t Op(const Heard& frames, int opcode) { return frames.Count("\"OpCode\":" + std::to_string(opcode) + "}"); }
 
 }  // namespace
 
@@ -58,12 +63,35 @@ TEST_F(Lifecycle, ABusyPortIsLoggedAndTheGameGoesOnWithoutListening) {
     EXPECT_EQ(log_.Count("SocketException Address already in use"), 1u);
 }
 
+TEST_F(Lifecycle, ThePlayFieldsEventsReachEveryClientAndTheirInstructionsAreExecuted) {
+    Begin("Main");
+    uint16_t port = Port();
+    auto a = Connect(port);
+    auto b = Connect(port);
+    Heard fa(*a), fb(*b);
+    // The input controller is the one registered callback and the one broadcaster.
+    EXPECT_EQ(Server()->CallbackCount(), 1u);
+    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fa, 4) >= 2 && Op(fb, 4) >= 2; }, 10s));
+    // Both hear the same events in the same order.
+    size_t n = std::min(fa.All().size(), fb.All().size());
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(fa.All()[i].payload, fb.All()[i].payload) << i;
+
+    // A drop from either client empties the hand, and the next orb to arrive there is
+    // announced to both.
+    for (RawClient* client : {a.get(), b.get()}) {
+        size_t before = Op(fa, 3);
+        client->Send(Text(R"({"OpCode":2})"));
+        ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fa, 3) > before && Op(fb, 3) > before; }, 10s));
+    }
+}
+
 TEST_F(Lifecycle, ARestartKeepsTheServerAndItsClientsAndTheReloadedCopyDestroysItself) {
     Begin("Main");
     uint16_t port = Port();
     SocketController* server = Server();
     auto a = Connect(port);
     auto b = Connect(port);
+    Heard fa(*a), fb(*b);
     // The setting is read only when a server is created: switching it off keeps this one.
     SettingsController::Instance()->Settings().SocketEnabled().SetValue(false);
 
@@ -76,13 +104,15 @@ TEST_F(Lifecycle, ARestartKeepsTheServerAndItsClientsAndTheReloadedCopyDestroysI
     EXPECT_EQ(log_.Count("Client closed a connection"), 0u);
     EXPECT_TRUE(Server()->IsListening());
     ASSERT_EQ(Server()->Connections.size(), 2u);
+    // The reloaded input controller registered in place of the one that went with the old scene.
+    EXPECT_EQ(Server()->CallbackCount(), 1u);
 
-    // Both clients are still heard and still hear, and newcomers are still served.
-    Server()->Broadcast("after the restart");
-    EXPECT_EQ(a->ReceiveFrame().second, "after the restart");
-    EXPECT_EQ(b->ReceiveFrame().second, "after the restart");
-    a->Send(Text("from a"));
-    ASSERT_TRUE(StepUntil([&] { return log_.Contains("Client sent a message: from a"); }));
+    // Both clients still hear the new game and are still heard by it, and newcomers are served.
+    size_t updates = Op(fb, 4);
+    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fb, 4) > updates; }, 10s));
+    size_t arrivals = Op(fb, 3);
+    a->Send(Text(R"({"OpCode":2})"));
+    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fb, 3) > arrivals; }, 10s));
     auto c = Connect(port);
     EXPECT_EQ(Server()->Connections.size(), 3u);
 
@@ -90,7 +120,7 @@ TEST_F(Lifecycle, ARestartKeepsTheServerAndItsClientsAndTheReloadedCopyDestroysI
     Go("Main");
     EXPECT_EQ(Server(), server);
     EXPECT_EQ(Server()->Connections.size(), 3u);
-    EXPECT_FALSE(a->Ended());
+    EXPECT_TRUE(fa.Pump());
 }
 
 TEST_F(Lifecycle, AnotherSceneShutsTheServerDownAndClosesEveryConnection) {
@@ -111,8 +141,17 @@ TEST_F(Lifecycle, AnotherSceneShutsTheServerDownAndClosesEveryConnection) {
     EXPECT_TRUE(SceneController::Instance()->SceneSingletons.empty());
     EXPECT_TRUE(log_.Contains("SocketException The listener was stopped"));
     EXPECT_FALSE(CanConnect(port));
-    // Every client sees its TCP connection end, without a close frame.
-    for (RawClient* client : {open1.get(), open2.get(), &silent, &halfway}) {
+    // Every client sees its TCP connection end, without a close frame; the open ones may have
+    // heard some events before.
+    for (RawClient* client : {open1.get(), open2.get()}) {
+        Heard frames(*client);
+        auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (frames.Pump() && std::chrono::steady_clock::now() < deadline) {
+        }
+        EXPECT_TRUE(client->Ended());
+        for (auto& f : frames.All()) EXPECT_EQ(f.head, 0x81);
+    }
+    for (RawClient* client : {&silent, &halfway}) {
         EXPECT_TRUE(client->Receive(1, 2s).empty());
         EXPECT_TRUE(client->Ended());
     }

@@ -1,7 +1,10 @@
 #pragma once
-// The server in its real place: the game's registered scenes with the persistent controllers,
-// the settings read from a config.json in a temporary data folder, and the engine stepped frame
-// by frame on its simulated clock while real loopback clients talk to it.
+// The server in its real place: the game's registered scenes with the persistent controllers and
+// the physics world the program runs, the settings read from a config.json in a temporary data
+// folder, and the engine stepped frame by frame on its simulated clock while real loopback
+// clients talk to it. Besides "Menu" and "Main" there is "Server": the persistent controllers
+// and the server alone, for what the server does on its own, without the play field sending
+// events and the input controller taking instructions.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "game/scenes/SceneController.h"
 #include "game/socket/SocketController.h"
@@ -31,7 +35,12 @@ protected:
         std::filesystem::create_directories(dir_);
         WriteSocketSetting(true);
         engine::Platform::SetPersistentDataPath(dir_);
+        engine_.AddSystem(&physics_);
         content::RegisterScenes(engine_.scenes());
+        engine_.scenes().Register("Server", [](engine::Scene& scene) {
+            content::AddPersistentControllers(scene);
+            scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
+        });
     }
     void TearDown() override {
         std::error_code ignored;
@@ -118,6 +127,7 @@ protected:
     size_t ServerObjects() { return engine_.scenes().FindObjectsOfType<SocketController>(true).size(); }
 
     engine::LogCapture log_;
+    engine::PhysicsWorld physics_;  // outlives the scenes' bodies
     engine::Engine engine_;
 
 private:
@@ -133,5 +143,53 @@ private:
 
 // A text frame as a client sends it.
 inline ByteArray Text(const std::string& text) { return ClientFrame(0x1, text); }
+
+// The frames a client has received, read without blocking so that the test can go on stepping
+// the game that sends them.
+class Heard {
+public:
+    struct Frame {
+        uint8_t head = 0;
+        std::string payload;
+    };
+    explicit Heard(RawClient& client) : client_(client) {}
+
+    // Reads what has arrived; true while the connection is open.
+    bool Pump() {
+        // Waits at most a millisecond when nothing has come (a shorter limit would not wait at
+        // all, and not read either).
+        ByteArray more = client_.Receive(1 << 20, 2ms);
+        buffer_.insert(buffer_.end(), more.begin(), more.end());
+        while (auto f = Take()) frames_.push_back(std::move(*f));
+        return !client_.Ended();
+    }
+    std::vector<Frame>& All() { return frames_; }
+    // The text frames whose payload contains `part`.
+    size_t Count(const std::string& part) const {
+        size_t n = 0;
+        for (auto& f : frames_) n += f.head == 0x81 && f.payload.find(part) != std::string::npos;
+        return n;
+    }
+
+private:
+    std::optional<Frame> Take() {
+        if (buffer_.size() < 2) return std::nullopt;
+        size_t n = buffer_[1] & 0x7F, at = 2;
+        if (n == 126 || n == 127) {
+            size_t extra = n == 126 ? 2 : 8;
+            if (buffer_.size() < 2 + extra) return std::nullopt;
+            n = 0;
+            for (size_t i = 0; i < extra; ++i) n = n << 8 | buffer_[2 + i];
+            at += extra;
+        }
+        if (buffer_.size() < at + n) return std::nullopt;
+        Frame f{buffer_[0], std::string(buffer_.begin() + static_cast<long>(at), buffer_.begin() + static_cast<long>(at + n))};
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(at + n));
+        return f;
+    }
+    RawClient& client_;
+    ByteArray buffer_;
+    std::vector<Frame> frames_;
+};
 
 }  // namespace game::test
