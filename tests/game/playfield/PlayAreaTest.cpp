@@ -109,6 +109,7 @@ TEST_F(Area, EntriesComeAndGoWithAddAndRemove) {
     EXPECT_TRUE(area_->ActiveFruits.empty());
     EXPECT_EQ(f->Details->State, OrbState::Removed);
     EXPECT_TRUE(f->gameObject().IsDestroyRequested());
+    EXPECT_FALSE(f->gameObject().GetComponent<Rigidbody2D>()->body()->IsEnabled()) << "out of the physics at once";
 
     FruitCollision* stray = fruits_->Instantiate(fruits_->transform());
     area_->RemoveFruit(stray);  // never added: still removed and destroyed
