@@ -274,5 +274,25 @@ class BotGame(unittest.TestCase):
             self.assertGreater(len(held), 20)
 
 
+class JavaScriptBot(unittest.TestCase):
+    """The node-ws example plays on a game of its own."""
+
+    def test_plays_and_merges(self):
+        game = Game()
+        try:
+            game.wait_listening()
+            env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+            run = subprocess.run(["node", os.path.join(SOURCE, "examples", "bot.js"), "--max-instructions", "60"],
+                                 env=env, capture_output=True, text=True, timeout=120)
+        finally:
+            game.stop()
+        self.assertEqual(run.returncode, 0, run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual(len([l for l in lines if re.match(r"^level \d+ orb -> x = -?\d\.\d\d", l)]), 60)
+        summary = re.match(r"^0 games, scores \[\], (\d+) merges, 60 instructions$", lines[-1])
+        self.assertTrue(summary, lines[-1])
+        self.assertGreater(int(summary.group(1)), 5)
+
+
 if __name__ == "__main__":
     unittest.main()
