@@ -3,7 +3,8 @@ sockets switched on in its settings file, and real clients (python3-websockets, 
 node-ws and raw sockets) connecting, talking, pinging, leaving and misbehaving.
 
 The port is fixed, so everything that starts the program with sockets on lives in this one
-script and runs one game at a time.
+script and runs one game at a time; a game that finds the port taken by a program started by
+someone else waits for it and tries again.
 """
 import asyncio
 import json
@@ -28,6 +29,7 @@ LISTENING = "WebSocket server is listening for incoming connections."
 OPENED = "Client opened a connection"
 CLOSED = "Client closed a connection"
 SENT = "Client sent a message: "
+BUSY = "SocketException Address already in use"
 NODE_ENV = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
 
 REQUEST = (
@@ -40,25 +42,32 @@ REPLY_START = b"HTTP/1.1 101 Switching Protocols\r\n"
 class Game:
     """One run of the program in the play scene, its log read line by line from stderr."""
 
-    def __init__(self, config={"SocketEnabled": True}, seconds=120):
+    def __init__(self, config={"SocketEnabled": True}, seconds=120, wait_for_port=True):
+        self.config, self.seconds = config, seconds
         self.folder = tempfile.TemporaryDirectory()
         if config is not None:
             with open(os.path.join(self.folder.name, "config.json"), "w") as f:
                 json.dump(config, f)
+        if wait_for_port:
+            port_free(timeout=240)
+        self._launch()
+
+    def _launch(self):
         self.proc = subprocess.Popen(
-            [BIN, "--headless", "--scene", "Main", "--data-dir", self.folder.name, "--log", "--seconds", str(seconds)],
+            [BIN, "--headless", "--scene", "Main", "--data-dir", self.folder.name, "--log", "--seconds",
+             str(self.seconds)],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.lines = []
         self.changed = threading.Condition()
-        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader = threading.Thread(target=self._read, args=(self.proc, self.lines), daemon=True)
         self.reader.start()
 
-    def _read(self):
-        for raw in self.proc.stderr:
+    def _read(self, proc, lines):
+        for raw in proc.stderr:
             # The message is the rest of the line after the level prefix.
             text = re.sub(r"^\[\w+\] ", "", raw.decode("utf-8", "replace").rstrip("\n"))
             with self.changed:
-                self.lines.append(text)
+                lines.append(text)
                 self.changed.notify_all()
 
     def count(self, line):
@@ -70,20 +79,69 @@ class Game:
         with self.changed:
             return self.changed.wait_for(lambda: self.lines.count(line) >= times, timeout)
 
-    def wait_listening(self):
-        if not self.wait_line(LISTENING):
-            raise AssertionError("the server never listened; log: %r" % self.lines)
+    def wait_listening(self, timeout=240):
+        """Until this game holds the port. Another program on this machine may have taken it
+        between our look and our bind: then this game starts again once the port is free."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self.changed:
+                self.changed.wait_for(lambda: LISTENING in self.lines or BUSY in self.lines, 10)
+                state = LISTENING if LISTENING in self.lines else BUSY if BUSY in self.lines else None
+            if state == LISTENING:
+                return
+            if state is None or time.monotonic() > deadline:
+                raise AssertionError("the server never listened; log: %r" % self.lines)
+            self._end()
+            port_free(timeout=deadline - time.monotonic())
+            self._launch()
 
     def alive(self):
         return self.proc.poll() is None
 
-    def stop(self):
+    def _end(self):
         if self.alive():
             self.proc.kill()
         self.proc.wait(timeout=10)
         self.reader.join(timeout=10)
         self.proc.stderr.close()
+
+    def stop(self):
+        self._end()
         self.folder.cleanup()
+
+
+def port_free(timeout):
+    """Waits until nothing accepts connections on the game's port."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", PORT), timeout=1).close()
+        except OSError:
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("port 3141 stayed taken by another program")
+        time.sleep(0.5)
+
+
+def listening_sockets(pid):
+    """The TCP sockets the process `pid` listens on, as (address, port) pairs."""
+    inodes = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for row in f.readlines()[1:]:
+                cols = row.split()
+                if cols[3] == "0A" and cols[9] in inodes:  # 0A: LISTEN
+                    address, port = cols[1].split(":")
+                    found.append((address, int(port, 16)))
+    return found
 
 
 def raw_connect(receive_buffer=None):
@@ -171,25 +229,42 @@ def reset(s):
     s.close()
 
 
+def pong(ws, payload, texts=None):
+    """Pings and reads up to the pong, keeping the event texts that arrive before it."""
+    ws.ping(payload)
+    while True:
+        opcode, data = ws.recv_data(control_frame=True)
+        if opcode == websocket.ABNF.OPCODE_PONG:
+            return data
+        if opcode != websocket.ABNF.OPCODE_TEXT:
+            raise AssertionError(f"unexpected frame {opcode} {data!r}")
+        if texts is not None:
+            texts.append(data.decode())
+
+
+def op(text):
+    return json.loads(text)["OpCode"]
+
+
 class Pinger(threading.Thread):
-    """A websocket-client connection that pings every 20 ms and checks each pong, so that a test
-    can tell the server kept serving it while other clients misbehaved."""
+    """A websocket-client connection that pings every 20 ms, checks each pong and keeps the game's
+    events, so that a test can tell the server kept serving it while other clients misbehaved."""
 
     def __init__(self):
         super().__init__(daemon=True)
         self.ws = websocket.create_connection(URL, timeout=5)
         self.running = True
         self.pongs = 0
+        self.events = []
         self.failure = None
 
     def run(self):
         try:
             while self.running:
                 payload = struct.pack(">I", self.pongs)
-                self.ws.ping(payload)
-                opcode, data = self.ws.recv_data(control_frame=True)
-                if opcode != websocket.ABNF.OPCODE_PONG or data != payload:
-                    raise AssertionError(f"expected the pong {payload!r}, got {opcode} {data!r}")
+                answer = pong(self.ws, payload, self.events)
+                if answer != payload:
+                    raise AssertionError(f"expected the pong {payload!r}, got {answer!r}")
                 self.pongs += 1
                 time.sleep(0.02)
         except Exception as e:  # noqa: BLE001 - reported by finish()
@@ -208,6 +283,11 @@ class ServerTest(unittest.TestCase):
         self.addCleanup(game.stop)
         return game
 
+    def listening(self, **kwargs):
+        game = self.start(**kwargs)
+        game.wait_listening()
+        return game
+
 
 class SwitchedOff(ServerTest):
     def test_nothing_listens_without_the_setting(self):
@@ -216,16 +296,17 @@ class SwitchedOff(ServerTest):
                 game = self.start(config=config)
                 time.sleep(1.5)
                 self.assertTrue(game.alive())
-                with self.assertRaises(ConnectionRefusedError):
-                    socket.create_connection(("127.0.0.1", PORT), timeout=5)
+                self.assertEqual(listening_sockets(game.proc.pid), [])
                 self.assertEqual(game.count(LISTENING), 0)
                 game.stop()
+        # And with it on, that same look finds the loopback listener.
+        game = self.listening()
+        self.assertEqual(listening_sockets(game.proc.pid), [("0100007F", PORT)])
 
 
 class Clients(ServerTest):
     def setUp(self):
-        self.game = self.start()
-        self.game.wait_listening()
+        self.game = self.listening()
 
     def test_python_websockets_client_sends_pings_and_closes(self):
         async def talk():
@@ -295,23 +376,69 @@ setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
         a = websocket.create_connection(URL, timeout=5)
         b = websocket.create_connection(URL, timeout=5)
         self.assertTrue(self.game.wait_line(OPENED, times=2))
+        heard = {"a": [], "b": []}
         for i in range(5):
             a.send(f"a{i}")
             b.send(f"b{i}")
-        for ws, name in ((a, b"a"), (b, b"b")):
-            ws.ping(name)
-            self.assertEqual(ws.recv_data(control_frame=True), (websocket.ABNF.OPCODE_PONG, name))
+        for ws, name in ((a, "a"), (b, "b")):
+            self.assertEqual(pong(ws, name.encode(), heard[name]), name.encode())
         for i in range(5):
             self.assertTrue(self.game.wait_line(SENT + f"a{i}"))
             self.assertTrue(self.game.wait_line(SENT + f"b{i}"))
+
+        # Both hear the game: the same events in the same order, update snapshots among them.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            for ws, name in ((a, "a"), (b, "b")):
+                pong(ws, b"sync", heard[name])
+        first_of_b = heard["b"][0]
+        self.assertIn(first_of_b, heard["a"])
+        start = heard["a"].index(first_of_b)
+        common = min(len(heard["a"]) - start, len(heard["b"]))
+        self.assertGreater(common, 3)
+        self.assertEqual(heard["a"][start:start + common], heard["b"][:common])
+        self.assertIn(4, [op(t) for t in heard["b"]])
+
+        # A drop sent by either is executed, and the next orb in the hand is announced to both.
+        for sender in (a, b):
+            seen = {"a": [], "b": []}
+            sender.send('{"OpCode":2}')
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline and not all(3 in [op(t) for t in seen[n]] for n in seen):
+                for ws, name in ((a, "a"), (b, "b")):
+                    pong(ws, b"wait", seen[name])
+            for name in seen:
+                self.assertIn(3, [op(t) for t in seen[name]], name)
+
         a.close()
         self.assertTrue(self.game.wait_line(CLOSED))
         # The other one is untouched by its neighbour leaving.
         b.send("b after a left")
         self.assertTrue(self.game.wait_line(SENT + "b after a left"))
-        b.ping(b"still")
-        self.assertEqual(b.recv_data(control_frame=True), (websocket.ABNF.OPCODE_PONG, b"still"))
+        self.assertEqual(pong(b, b"still"), b"still")
         b.close()
+
+    def test_a_restart_instruction_keeps_the_server_and_every_client(self):
+        a = websocket.create_connection(URL, timeout=5)
+        b = websocket.create_connection(URL, timeout=5)
+        self.assertTrue(self.game.wait_line(OPENED, times=2))
+        a.send('{"OpCode":4}')
+        # The new game's first orb arrives in the hand: both hear it on their old connections.
+        for ws in (a, b):
+            heard = []
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and 3 not in [op(t) for t in heard]:
+                pong(ws, b"r", heard)
+            self.assertIn(3, [op(t) for t in heard])
+        self.assertEqual(self.game.count(CLOSED), 0)
+        self.assertEqual(self.game.count(LISTENING), 1)
+        self.assertEqual(self.game.count("SocketException The listener was stopped"), 0)
+        b.send("still heard after the restart")
+        self.assertTrue(self.game.wait_line(SENT + "still heard after the restart"))
+        c = websocket.create_connection(URL, timeout=5)
+        self.assertTrue(self.game.wait_line(OPENED, times=3))
+        for ws in (a, b, c):
+            ws.close()
 
     def test_clients_that_vanish_without_a_close_frame_are_closed(self):
         # A client process killed outright, a socket closed in order and one reset.
@@ -334,21 +461,28 @@ setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
 
 class OrderlyExit(ServerTest):
     def test_clients_see_the_end_when_the_run_is_over(self):
-        game = self.start(seconds=3)
-        game.wait_listening()
+        game = self.listening(seconds=3)
         raw = upgrade()
         self.assertTrue(game.wait_line(OPENED))
-        self.assertTrue(ends(raw, timeout=15))
+        # Events until the end, and no close frame: the connection just ends.
+        raw.settimeout(15)
+        opcodes = set()
+        try:
+            while True:
+                opcodes.add(read_frame(raw)[0])
+        except (EOFError, ConnectionResetError):
+            pass
+        raw.close()
+        self.assertEqual(opcodes, {0x81})
         self.assertEqual(game.proc.wait(timeout=15), 0)
         self.assertTrue(game.wait_line("SocketException The listener was stopped"))
 
 
 class BusyPort(ServerTest):
     def test_a_second_game_logs_the_taken_port_and_goes_on(self):
-        first = self.start()
-        first.wait_listening()
-        second = self.start(seconds=3)
-        self.assertTrue(second.wait_line("SocketException Address already in use"))
+        first = self.listening()
+        second = self.start(seconds=3, wait_for_port=False)
+        self.assertTrue(second.wait_line(BUSY))
         self.assertEqual(second.count(LISTENING), 0)
         self.assertEqual(second.proc.wait(timeout=15), 0)
         # The first still serves.
@@ -362,16 +496,21 @@ class HostileClients(ServerTest):
     """Misbehaving raw clients, each dropped on its own, while a real client keeps being served."""
 
     def setUp(self):
-        self.game = self.start()
-        self.game.wait_listening()
+        self.game = self.listening()
         self.pinger = Pinger()
         self.pinger.start()
         self.assertTrue(self.game.wait_line(OPENED))
 
     def tearDown(self):
+        # An update snapshot comes every 30 physics steps: the pinger hears one soon.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and 4 not in [op(t) for t in list(self.pinger.events)]:
+            time.sleep(0.05)
         failure = self.pinger.finish()
         self.assertIsNone(failure)
         self.assertGreater(self.pinger.pongs, 0)
+        # It heard the game all along.
+        self.assertIn(4, [op(t) for t in self.pinger.events])
         # The main loop still runs: a new client is opened and heard.
         ws = websocket.create_connection(URL, timeout=5)
         ws.send("after the hostile ones")
