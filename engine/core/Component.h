@@ -75,6 +75,10 @@ public:
         bool enabledCalled = false;  // OnEnable ran without a matching OnDisable
         bool destroyRequested = false;
         bool startQueued = false;
+        // Whether the class has its own FixedUpdate / Update; the engine steps only those, so
+        // the many components without a per-step body cost nothing per step.
+        bool fixedStep = true;
+        bool frameStep = true;
     };
     State& EngineState() { return state_; }
     const State& EngineState() const { return state_; }

@@ -62,10 +62,10 @@ void Engine::StepSeconds(double seconds, double dt) {
 }
 
 template <class F>
-void Engine::ForEachSteppable(F&& f) {
+void Engine::ForEachSteppable(std::vector<Component*>& list, F&& f) {
     // Components added during the loop have not started and are skipped by the test below.
-    for (size_t i = 0; i < live_.size(); ++i) {
-        Component* c = live_[i];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
         if (!c || !c->EngineState().started || !c->isActiveAndEnabled() || Stopped(c)) continue;
         f(c);
     }
@@ -89,14 +89,14 @@ void Engine::RunFrame() {
         time_.fixedTime += Time::FixedDeltaTime;
         time_.inFixedStep = true;
         RunStarts();
-        ForEachSteppable([](Component* c) { c->FixedUpdate(); });
+        ForEachSteppable(fixedSteppers_, [](Component* c) { c->FixedUpdate(); });
         for (auto* s : std::vector<System*>(systems_)) s->PhysicsStep(Time::FixedDeltaTime);
         time_.inFixedStep = false;
     }
     time_.time = target;
 
     RunStarts();
-    ForEachSteppable([](Component* c) { c->Update(); });
+    ForEachSteppable(frameSteppers_, [](Component* c) { c->Update(); });
     ResumeRoutines(false);
     SweepRoutines();
     for (auto* s : std::vector<System*>(systems_)) s->Render();
@@ -104,14 +104,23 @@ void Engine::RunFrame() {
     SweepRoutines();
     FlushDestroyed();
     scenes_.ProgressLoads();
-    live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
+    for (auto* list : {&fixedSteppers_, &frameSteppers_})
+        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+}
+
+void Engine::Forget(Component* c) {
+    for (auto* list : {&fixedSteppers_, &frameSteppers_}) {
+        auto it = std::find(list->begin(), list->end(), c);
+        if (it != list->end()) *it = nullptr;
+    }
 }
 
 void Engine::Wake(Component* c) {
     auto& st = c->EngineState();
     if (st.awoken) return;
     st.awoken = true;
-    live_.push_back(c);
+    if (st.fixedStep) fixedSteppers_.push_back(c);
+    if (st.frameStep) frameSteppers_.push_back(c);
     c->Awake();
     if (c->enabled() && c->gameObject().activeInHierarchy() && !Stopped(c)) Enable(c);
 }
@@ -218,8 +227,7 @@ void Engine::DestroyImmediate(GameObject* root) {
     for (auto* c : comps) {
         if (c->EngineState().awoken) c->OnDestroy();
         StopRoutines(c);
-        auto it = std::find(live_.begin(), live_.end(), c);
-        if (it != live_.end()) *it = nullptr;
+        Forget(c);
     }
     root->transform().SetParent(nullptr, false);
     std::vector<std::unique_ptr<GameObject>> owned;
@@ -240,8 +248,7 @@ void Engine::FlushDestroyed() {
             Disable(c);
             if (c->EngineState().awoken) c->OnDestroy();
             StopRoutines(c);
-            auto it = std::find(live_.begin(), live_.end(), c);
-            if (it != live_.end()) *it = nullptr;
+            Forget(c);
             c->gameObject().RemoveComponentNow(c);
         }
         auto objs = std::move(destroyObjects_);

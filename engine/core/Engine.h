@@ -112,7 +112,8 @@ private:
     void SweepRoutines();
     void RunStarts();
     template <class F>
-    void ForEachSteppable(F&& f);
+    void ForEachSteppable(std::vector<Component*>& list, F&& f);
+    void Forget(Component* c);
     void FlushDestroyed();
     void Teardown(GameObject* root, std::vector<GameObject*>& out);
 
@@ -120,7 +121,10 @@ private:
     TimeState time_;
     SceneManager scenes_;
     std::vector<System*> systems_;
-    std::vector<Component*> live_;  // woken, not yet destroyed; null slots are swept
+    // Woken, not yet destroyed components with a FixedUpdate / Update of their own; null slots
+    // are swept at the end of the frame.
+    std::vector<Component*> fixedSteppers_;
+    std::vector<Component*> frameSteppers_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;

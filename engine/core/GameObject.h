@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Affine2.h"
@@ -91,6 +92,10 @@ public:
     T* AddComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
+        // &T::FixedUpdate names Component's own (empty) step unless some class between
+        // Component and T overrides it.
+        raw->EngineState().fixedStep = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+        raw->EngineState().frameStep = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
         AddComponentInternal(std::move(c));
         return raw;
     }
