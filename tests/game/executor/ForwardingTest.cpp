@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         EnableSockets();
         LoadReady();
-        ASSERT_TRUE(StepUntil([] { return game::SocketController::Instance()->IsListening(); }, 500));
+        // The listener binds on its own thread: wait in real time, not in simulated frames.
+        ASSERT_TRUE(StepUntilReal([] { return game::SocketController::Instance()->IsListening(); }));
         client_ = std::make_unique<RawClient>(game::SocketController::Instance()->BoundPort());
         ASSERT_TRUE(client_->Connected());
         client_->Handshake();
