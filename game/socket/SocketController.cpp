@@ -41,6 +41,38 @@ std::string LoggableText(std::string_view text) {
 
 }  // namespace
 
+void SocketEventInbox::Enqueue(SocketEvent event) {
+    const size_t size = event.Data ? event.Data->size() : 0;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return closed_ || bytes_ == 0 || bytes_ + size <= maxBytes_; });
+    if (closed_) return;
+    bytes_ += size;
+    queue_.Enqueue(std::move(event));
+}
+
+std::optional<SocketEvent> SocketEventInbox::TryDequeue() {
+    std::lock_guard lock(mutex_);
+    auto event = queue_.TryDequeue();
+    if (event && event->Data && !event->Data->empty()) {
+        bytes_ -= event->Data->size();
+        room_.notify_all();
+    }
+    return event;
+}
+
+size_t SocketEventInbox::Bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+void SocketEventInbox::Close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    room_.notify_all();
+}
+
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result) {
     result = ParseInstruction(message);
     return result.has_value();
@@ -101,11 +133,13 @@ void SocketController::ListenForTcpConnection() {
 }
 
 void SocketController::Update() {
-    // Only what was queued when the step began: a client that keeps sending cannot keep the
-    // main thread here.
-    for (size_t pending = Events->Count(); pending > 0; --pending) {
+    // Only what was queued when the step began, and only so much text: a client that keeps
+    // sending cannot keep the main thread here.
+    size_t text = 0;
+    for (size_t pending = Events->Count(); pending > 0 && text < MaxDispatchBytesPerFrame; --pending) {
         auto event = Events->TryDequeue();
         if (!event) return;
+        if (event->Data) text += event->Data->size();
         try {
             ProcessSocketEvent(*event);
         } catch (const std::exception& e) {
@@ -183,6 +217,8 @@ void SocketController::Teardown() {
         for (auto& w : accepted_)
             if (auto c = w.lock()) c->CloseConnection();
         accepted_.clear();
+        // Readers waiting for room in the queue go on, find their streams closed and end.
+        Events->Close();
         TcpListener.reset();
     }
     SingletonScene<SocketController>::Teardown();

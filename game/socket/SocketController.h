@@ -6,9 +6,11 @@
 // argument type of every registered callback and calling it.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +32,31 @@ namespace game {
 // cannot. Members the type lacks are errors.
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result);
 
+// The server's queue of socket events, bounded by the size of the texts it holds: a client
+// that sends faster than the main thread reads waits, its reader thread blocked and its TCP
+// stream backed up, instead of filling the game's memory. Open and Close carry no text and so
+// are held up only behind their own connection's messages.
+class SocketEventInbox : public ISocketEventSink {
+public:
+    explicit SocketEventInbox(size_t maxBytes) : maxBytes_(maxBytes) {}
+    // Waits while the queue is full; a text larger than the bound waits for an empty queue.
+    // Dropped once the inbox is closed.
+    void Enqueue(SocketEvent event) override;
+    std::optional<SocketEvent> TryDequeue();
+    size_t Count() const { return queue_.Count(); }
+    size_t Bytes() const;
+    // Releases every waiting producer and drops whatever comes later.
+    void Close();
+
+private:
+    const size_t maxBytes_;
+    SocketEventQueue queue_;
+    mutable std::mutex mutex_;
+    std::condition_variable room_;
+    size_t bytes_ = 0;
+    bool closed_ = false;
+};
+
 class SocketController : public SingletonScene<SocketController> {
 public:
     static constexpr const char* Address = "127.0.0.1";
@@ -37,14 +64,20 @@ public:
     // At most this many open connections, each with its own reader thread; a client beyond
     // that is closed at once.
     static constexpr size_t MaxConnections = 64;
+    // The received texts that may wait for the main thread at one time, in bytes.
+    static constexpr size_t MaxQueuedBytes = 8u << 20;
+    // Received text dispatched in one frame, in bytes; the event that crosses it is the frame's
+    // last. Reading a large text costs the main thread time in proportion to its size.
+    static constexpr size_t MaxDispatchBytesPerFrame = 1u << 20;
 
     // The port the listener binds; the game's is Port. Tests pick 0 (any free port) before the
     // server starts and read BoundPort().
     int ListenPort = Port;
     uint16_t BoundPort() const { return boundPort_.load(); }
     bool IsListening() const { return listening_.load(); }
-    // Socket events waiting for the next per-frame step.
+    // Socket events waiting for the next per-frame step, and the size of their texts.
     size_t QueuedEvents() const { return Events->Count(); }
+    size_t QueuedBytes() const { return Events->Bytes(); }
 
     // The open connections, in the order their Open events were processed. Main thread only.
     std::vector<std::shared_ptr<SocketConnection>> Connections;
@@ -82,9 +115,9 @@ public:
         Broadcast(std::string(ToText(value)));
     }
 
-    // The per-frame step: the socket events queued when it begins, oldest first. Events that
-    // arrive meanwhile wait for the next frame, so clients that keep sending never hold the
-    // frame up.
+    // The per-frame step: the socket events queued when it begins, oldest first, up to
+    // MaxDispatchBytesPerFrame of text. Events that arrive meanwhile, or beyond that, wait for
+    // the next frame, so clients that keep sending never hold the frame up.
     void Update() override;
 
     virtual void OnOpen(const std::shared_ptr<SocketConnection>& connection);
@@ -143,7 +176,7 @@ private:
     void ProcessSocketEvent(SocketEvent& event);
 
     std::vector<Callback> Callbacks;
-    std::shared_ptr<SocketEventQueue> Events = std::make_shared<SocketEventQueue>();
+    std::shared_ptr<SocketEventInbox> Events = std::make_shared<SocketEventInbox>(MaxQueuedBytes);
     std::unique_ptr<game::TcpListener> TcpListener;
     std::thread TcpListenerThread;
     // Every connection the listener started, open or still in its handshake. The listener

@@ -74,6 +74,10 @@ class Game:
         with self.changed:
             return self.lines.count(line)
 
+    def count_starting(self, prefix):
+        with self.changed:
+            return sum(line.startswith(prefix) for line in self.lines)
+
     def wait_line(self, line, times=1, timeout=10):
         """True once `line` has been logged `times` times."""
         with self.changed:
@@ -121,6 +125,14 @@ def port_free(timeout):
         if time.monotonic() > deadline:
             raise AssertionError("port 3141 stayed taken by another program")
         time.sleep(0.5)
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
 
 
 def listening_sockets(pid):
@@ -622,6 +634,34 @@ class HostileClients(ServerTest):
             s.sendall(frame(0x9, b"x" * 125) * 50)
             reset(s)
         self.assertTrue(self.game.wait_line(CLOSED, times=20))
+
+    def test_a_client_sending_faster_than_the_game_reads_does_not_fill_its_memory(self):
+        # Mebibyte texts that are valid JSON (so each is read whole) as fast as the socket takes
+        # them: the client is made to wait, and the game's memory stays near its usual size.
+        s = upgrade()
+        big = frame(0x1, b"[" + b"1," * 524286 + b"1]")  # just under the largest frame
+        sending = True
+
+        def send():
+            try:
+                while sending:
+                    s.sendall(big)
+            except OSError:
+                pass
+        sender = threading.Thread(target=send, daemon=True)
+        sender.start()
+        deadline = time.monotonic() + 6
+        largest = 0
+        while time.monotonic() < deadline:
+            largest = max(largest, resident_kib(self.game.proc.pid))
+            time.sleep(0.05)
+        sending = False
+        s.shutdown(socket.SHUT_RDWR)
+        sender.join(timeout=10)
+        s.close()
+        self.assertLess(largest, 400 * 1024)
+        self.assertTrue(self.game.alive())
+        self.assertGreater(self.game.count_starting(SENT + "[1,1,1,1"), 0)
 
     def test_at_most_sixty_four_connections(self):
         clients = [upgrade() for _ in range(63)]  # and the pinger

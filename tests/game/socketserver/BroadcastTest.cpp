@@ -155,3 +155,76 @@ TEST_F(Broadcasting, PingsAreAnsweredByTheReaderWhileTheMainThreadStandsStill) {
     EXPECT_EQ(head[1], 4);
     EXPECT_EQ(payload, std::string("\x01\x02\x03\x04", 4));
 }
+
+// Clients that send more than the game reads: the queue between their threads and the main
+// thread stays bounded, the texts wait in order, and the game reads a bounded amount a frame.
+class Flooding : public Broadcasting {
+protected:
+    static constexpr int kMessages = 40;
+    static constexpr size_t kSize = 512 * 1024;
+    static std::string Message(int i) { return fmt::format("{:04}", i) + std::string(kSize - 4, 'f'); }
+
+    // The client sends kMessages texts from a thread of its own, as fast as it is let.
+    void Flood() {
+        client_ = Connect(port_);
+        sender_ = std::thread([this] {
+            for (int i = 0; i < kMessages; ++i) client_->Send(Text(Message(i)));
+        });
+    }
+    // Waits, without stepping, until the reader thread has stopped adding to the queue.
+    void WaitUntilStalled() {
+        size_t last = SIZE_MAX;
+        for (int still = 0; still < 20;) {
+            std::this_thread::sleep_for(10ms);
+            size_t now = Server()->QueuedBytes();
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+    }
+    void TearDown() override {
+        if (sender_.joinable()) sender_.join();
+        client_.reset();
+        Broadcasting::TearDown();
+    }
+    std::unique_ptr<RawClient> client_;
+    std::thread sender_;
+};
+
+TEST_F(Flooding, AClientAheadOfTheGameWaitsAndItsTextsArriveInOrderABoundedAmountAFrame) {
+    std::vector<std::string> heads;
+    std::vector<int> perFrame;
+    Server()->OnMessageEvent.Add(this, this, [&](const SocketMessage& m) {
+        heads.push_back(m.Data.substr(0, 4));
+        ++perFrame.back();
+    });
+    Flood();
+    WaitUntilStalled();
+    EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytes);
+    EXPECT_LT(Server()->QueuedEvents(), static_cast<size_t>(kMessages));
+
+    while (heads.size() < static_cast<size_t>(kMessages)) {
+        perFrame.push_back(0);
+        Frame();
+        EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytes);
+        ASSERT_LT(perFrame.size(), 1000u) << "the texts stopped coming";
+        std::this_thread::sleep_for(1ms);
+    }
+    for (int i = 0; i < kMessages; ++i) EXPECT_EQ(heads[static_cast<size_t>(i)], fmt::format("{:04}", i));
+    // One frame reads up to a mebibyte of text, the message that crosses it included.
+    for (int n : perFrame) EXPECT_LE(static_cast<size_t>(n), SocketController::MaxDispatchBytesPerFrame / kSize + 1);
+}
+
+TEST_F(Flooding, TheTearDownReleasesAReaderWaitingForRoom) {
+    Flood();
+    std::weak_ptr<SocketConnection> connection = Server()->Connections.at(0);
+    WaitUntilStalled();
+    ASSERT_GT(Server()->QueuedBytes(), SocketController::MaxQueuedBytes - kSize - 64);
+
+    engine::Destroy(&Server()->gameObject());
+    Frame();
+    ASSERT_EQ(Server(), nullptr);
+    // The reader went on, found its stream closed and ended, and with it the connection.
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!connection.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(connection.expired());
+}
