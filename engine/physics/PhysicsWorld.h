@@ -138,7 +138,6 @@ private:
     std::unordered_map<std::pair<const void*, const void*>, int, PairHash> touching_;
     std::vector<Report> reports_, delivering_;
     std::vector<Component*> scratch_;
-    PhysicsWorld* previous_ = nullptr;
 };
 
 // World <-> Box2D conversions.
