@@ -526,7 +526,8 @@ class HostileClients(ServerTest):
         # The main loop still runs: a new client is opened and heard.
         ws = websocket.create_connection(URL, timeout=5)
         ws.send("after the hostile ones")
-        self.assertTrue(self.game.wait_line(SENT + "after the hostile ones"))
+        # Behind whatever the hostile ones left queued, which a sanitizer build reads slowly.
+        self.assertTrue(self.game.wait_line(SENT + "after the hostile ones", timeout=60))
         ws.close()
         self.assertTrue(self.game.alive())
 
@@ -656,6 +657,9 @@ class HostileClients(ServerTest):
             largest = max(largest, resident_kib(self.game.proc.pid))
             time.sleep(0.05)
         sending = False
+        # A reset, so that what still waits in the game's receive buffer is thrown away; the
+        # texts already queued are read in the next frames.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         s.shutdown(socket.SHUT_RDWR)
         sender.join(timeout=10)
         s.close()
