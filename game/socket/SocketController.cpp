@@ -98,8 +98,9 @@ void SocketController::ListenForTcpConnection() {
     try {
         TcpListener->Start();
         boundPort_ = TcpListener->Port();
-        listening_ = true;
         engine::Log::Info("WebSocket server is listening for incoming connections.");
+        // Announced after the log line, so whoever sees the server listening also finds it logged.
+        listening_ = true;
         for (;;) {
             int client = TcpListener->AcceptClient();
             std::erase_if(accepted_, [](const std::weak_ptr<SocketConnection>& w) {
