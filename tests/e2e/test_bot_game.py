@@ -116,12 +116,24 @@ class RecordingBot(bot.Bot):
         super().__init__(**kw)
         self.fair = fair
         self.games_seen = [[]]  # the messages of each game, in arrival order
+        # After a loss and the restart, the old scene runs on for the frames until the new one
+        # has loaded (the loss popup closes when the change begins, so game time moves again):
+        # a late update of the old game can still arrive. Kept apart, by the loss they follow.
+        self.late = []
+        self.between_games = False
         self.drops_this_game = 0
 
     def on_event(self, event, text):
+        if self.between_games:
+            loss = self.games_seen[-2][-1][0]
+            if event["OpCode"] == bot.UPDATE and event["Score"] == loss["Score"] > 0:
+                self.late.append((loss, event))
+                return
+            self.between_games = False
         self.games_seen[-1].append((event, text))
         if event["OpCode"] == bot.LOOSE:
             self.games_seen.append([])
+            self.between_games = True
             self.drops_this_game = 0
 
     def choose(self, held, here):
@@ -216,12 +228,14 @@ class BotGame(unittest.TestCase):
         self.assertEqual(len(self.bot.scores), 2, self.game.tail())
         games = self.played()
         self.assertEqual(len(games), 2)
-        # The restart's game began afresh, on the same connection: its first update has the
-        # score at 0 and an empty container.
+        # The restart's game began afresh, on the same connection: its first update has an
+        # empty container. What came between the loss and that update belongs to the old game:
+        # updates at the lost game's score, with no merge.
         second = games[1]
         first_update = next(e for e, _ in second if e["OpCode"] == bot.UPDATE)
         self.assertEqual(first_update["Score"], 0)
         self.assertLessEqual(len([o for o in first_update["Orbs"] if o["State"] == 3]), 1)
+        self.assertLessEqual(len(self.bot.late), 2, "the old scene runs on for a few frames only")
         self.assertGreater(self.bot.sent, 100, "a few hundred instructions in all")
 
     def test_every_event_has_the_exact_json_form(self):
