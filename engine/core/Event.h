@@ -8,6 +8,21 @@
 
 namespace engine {
 
+// Identifies a handler's method (or any pointer standing for one) by its bytes, so that a handler
+// can be found again by the same owner and method it was added with.
+struct MethodKey {
+    unsigned char bytes[3 * sizeof(void*)] = {};
+
+    template <class M>
+    static MethodKey Of(M method) {
+        static_assert(sizeof(M) <= sizeof(bytes), "method pointer too large");
+        MethodKey k;
+        std::memcpy(k.bytes, &method, sizeof(M));
+        return k;
+    }
+    bool operator==(const MethodKey& o) const { return std::memcmp(bytes, o.bytes, sizeof(bytes)) == 0; }
+};
+
 template <class... Args>
 class Event {
 public:
@@ -56,16 +71,10 @@ public:
     void operator()(Args... args) const { Invoke(args...); }
 
 private:
-    struct Key {
-        unsigned char bytes[2 * sizeof(void*) + sizeof(void*)] = {};
-        bool operator==(const Key& o) const { return std::memcmp(bytes, o.bytes, sizeof(bytes)) == 0; }
-    };
+    using Key = MethodKey;
     template <class M>
     static Key KeyOf(M method) {
-        static_assert(sizeof(M) <= sizeof(Key::bytes), "method pointer too large");
-        Key k;
-        std::memcpy(k.bytes, &method, sizeof(M));
-        return k;
+        return MethodKey::Of(method);
     }
     struct Entry {
         const void* owner = nullptr;

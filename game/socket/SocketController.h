@@ -4,10 +4,8 @@
 // thread reports what arrives into one concurrent queue, which the main thread drains once
 // per frame, keeping the list of open connections, reading each received text into the
 // argument type of every registered callback and calling it.
-#include <array>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -132,7 +130,7 @@ protected:
 private:
     struct Callback {
         const void* owner = nullptr;
-        std::array<unsigned char, 2 * sizeof(void*)> key{};
+        engine::MethodKey key;
         // Reads the text as the callback's type and calls it; false when the text cannot be read.
         std::function<bool(const std::string&)> invoke;
     };
@@ -141,8 +139,7 @@ private:
         using Arg = std::remove_cvref_t<T>;
         Callback cb;
         cb.owner = owner;
-        static_assert(sizeof(method) <= sizeof(cb.key));
-        std::memcpy(cb.key.data(), &method, sizeof(method));
+        cb.key = engine::MethodKey::Of(method);
         auto target = [owner] {
             if constexpr (std::is_base_of_v<engine::Object, C>)
                 return engine::Ref<C>(owner);
