@@ -32,7 +32,7 @@ protected:
 
     // Steps frames, pausing between them so that the connection's thread gets its turn.
     template <class P>
-    bool StepUntilReal(P done, std::chrono::milliseconds timeout = 5s) {
+    bool StepUntilReal(P done, std::chrono::milliseconds timeout = game::test::kPatience) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -42,13 +42,20 @@ protected:
         return true;
     }
 
-    // The op codes of every event frame that arrives within `quiet` of the previous one.
-    std::vector<int> Received(std::chrono::milliseconds quiet = 200ms) {
+    // The op codes of every event frame the game sent so far. A marker text sent behind them
+    // shows where they end, since a connection keeps the order of what it is sent.
+    std::vector<int> Received() {
+        const std::string marker = "end of batch " + std::to_string(++batches_);
+        game::SocketController::Instance()->Broadcast(marker);
         std::vector<int> codes;
         for (;;) {
-            auto [head, text] = client_->ReceiveFrame(quiet);
-            if (head.size() < 2) return codes;
+            auto [head, text] = client_->ReceiveFrame();
+            if (head.size() < 2) {
+                ADD_FAILURE() << "the stream ended before " << marker;
+                return codes;
+            }
             EXPECT_EQ(head[0], 0x81) << "a text frame";
+            if (text == marker) return codes;
             auto json = nlohmann::ordered_json::parse(text);
             texts_.push_back(text);
             codes.push_back(json.back().get<int>());  // "OpCode" is the last member
@@ -58,6 +65,7 @@ protected:
 
     std::unique_ptr<RawClient> client_;
     std::vector<std::string> texts_;
+    int batches_ = 0;
 };
 
 TEST_F(Forwarding, OneUpdateInThirtyReachesTheClient) {
@@ -76,7 +84,7 @@ TEST_F(Forwarding, OneUpdateInThirtyReachesTheClient) {
 
     Step(29);
     EXPECT_EQ(input_->UpdateCount, 29);
-    EXPECT_EQ(Updates(Received(100ms)), 0);
+    EXPECT_EQ(Updates(Received()), 0);
     Step();
     EXPECT_EQ(Updates(Received()), 1);
 }

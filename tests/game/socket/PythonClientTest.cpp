@@ -17,17 +17,17 @@ import asyncio, sys, websockets
 async def main(port, origin):
     extra = {"origin": origin} if origin != "-" else {}
     try:
-        ws = await websockets.connect(f"ws://127.0.0.1:{port}/any/path", open_timeout=5, close_timeout=5, **extra)
+        ws = await websockets.connect(f"ws://127.0.0.1:{port}/any/path", open_timeout=60, close_timeout=60, **extra)
     except Exception as e:
         print("refused", flush=True)
         return
     print("open", ws.response_headers.get("Sec-WebSocket-Extensions"), flush=True)
     await ws.send('{"OpCode":2}')
     pong = await ws.ping(b"\x01\x02\x03\x04")
-    await asyncio.wait_for(pong, 5)
+    await asyncio.wait_for(pong, 60)
     print("pong", flush=True)
-    print("recv", await asyncio.wait_for(ws.recv(), 5), flush=True)
-    big = await asyncio.wait_for(ws.recv(), 5)
+    print("recv", await asyncio.wait_for(ws.recv(), 60), flush=True)
+    big = await asyncio.wait_for(ws.recv(), 60)
     print("big", len(big), big == "y" * 100000, flush=True)
     await ws.send("x" * 70000)
     await ws.close()

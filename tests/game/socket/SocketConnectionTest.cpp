@@ -83,7 +83,8 @@ TEST_F(Upgrade, SilentAndSlowClientsAreDroppedWithoutHoldingUpOthers) {
     SocketLimits limits;
     limits.Handshake = 300ms;
     RawClient silent(Port());
-    Accept(limits);
+    auto silentSince = std::chrono::steady_clock::now();
+    auto waiting = Accept(limits);
     RawClient partial(Port());
     Accept(limits);
     partial.Send("GET / HTTP/1.1\r\nHost: x\r\n");
@@ -91,7 +92,11 @@ TEST_F(Upgrade, SilentAndSlowClientsAreDroppedWithoutHoldingUpOthers) {
     auto connection = Accept(limits);
     good.Handshake();
     ExpectEvent(SocketEventType::Open, connection);
-    EXPECT_FALSE(silent.Ended());  // still waiting while the later client was served
+    // The silent client is still waiting while the later one was served, if serving it took less
+    // than the silent one's limit (on a slow machine the limit may rightly have run out first).
+    if (std::chrono::steady_clock::now() - silentSince < limits.Handshake) {
+        EXPECT_FALSE(waiting->IsClosed());
+    }
 
     EXPECT_TRUE(silent.WaitEnded());
     EXPECT_TRUE(partial.WaitEnded());
@@ -298,13 +303,12 @@ TEST_F(Sending, AClientThatStopsReadingIsDroppedAndOthersGoOn) {
     ExpectEvent(SocketEventType::Open, healthy);
 
     std::string chunk(64 * 1024, 's');
-    int sends = 0;
-    while (!stuck->IsClosed() && sends < 2000) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!stuck->IsClosed() && std::chrono::steady_clock::now() < deadline) {
         auto started = std::chrono::steady_clock::now();
         stuck->SendMessage(chunk);
-        // Never anywhere near blocking for good (the limit is 100 ms).
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-        ++sends;
+        // Never blocking for good (the limit is 100 ms).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience);
     }
     EXPECT_TRUE(stuck->IsClosed());
     EXPECT_TRUE(log.Contains("Client did not take a frame within 100 ms; closing the connection."));
@@ -321,26 +325,31 @@ TEST_F(Sending, PongsAndMessagesFromTwoThreadsNeverInterleave) {
     ExpectEvent(SocketEventType::Open, connection);
 
     constexpr int kPings = 200, kMessages = 200;
+    std::string message(3000, 'M');
+    // The client reads all along, as a live client does, so that no write waits for room.
+    int pongs = 0, texts = 0;
+    std::thread reading([&] {
+        while (pongs < kPings || texts < kMessages) {
+            auto [head, payload] = client.ReceiveFrame();
+            ASSERT_EQ(head.size() >= 2, true) << "stream ended after " << pongs << " pongs and " << texts << " texts";
+            if (head[0] == 0x8A) {
+                ASSERT_EQ(payload, std::string(100, static_cast<char>('a' + pongs % 26)));
+                ++pongs;
+            } else {
+                ASSERT_EQ(head[0], 0x81);
+                ASSERT_EQ(payload, message);
+                ++texts;
+            }
+        }
+    });
     std::thread pinger([&] {
         for (int i = 0; i < kPings; ++i) client.Send(ClientFrame(9, std::string(100, static_cast<char>('a' + i % 26))));
     });
-    std::string message(3000, 'M');
     for (int i = 0; i < kMessages; ++i) connection->SendMessage(message);
     pinger.join();
-
-    int pongs = 0, texts = 0;
-    while (pongs < kPings || texts < kMessages) {
-        auto [head, payload] = client.ReceiveFrame();
-        ASSERT_EQ(head.size() >= 2, true) << "stream ended after " << pongs << " pongs and " << texts << " texts";
-        if (head[0] == 0x8A) {
-            ASSERT_EQ(payload, std::string(100, static_cast<char>('a' + pongs % 26)));
-            ++pongs;
-        } else {
-            ASSERT_EQ(head[0], 0x81);
-            ASSERT_EQ(payload, message);
-            ++texts;
-        }
-    }
+    reading.join();
+    EXPECT_EQ(pongs, kPings);
+    EXPECT_EQ(texts, kMessages);
 }
 
 TEST(SocketEvents, EveryEventAndConnectionHasItsOwnId) {

@@ -22,6 +22,11 @@ namespace game::test {
 
 using namespace std::chrono_literals;
 
+// How long a test waits for something that takes milliseconds when all is well: long enough for
+// a sanitized build on a loaded two-core machine. Reaching it is the failure; nothing waits for
+// it to pass when all is well.
+inline constexpr std::chrono::milliseconds kPatience = 60s;
+
 inline const std::string kRequest =
     "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -68,7 +73,7 @@ public:
     void Send(const ByteArray& bytes) const { SendRaw(bytes.data(), bytes.size()); }
 
     // Up to `size` bytes, whatever arrived before the time ran out or the stream ended.
-    ByteArray Receive(size_t size, std::chrono::milliseconds timeout = 5s) {
+    ByteArray Receive(size_t size, std::chrono::milliseconds timeout = kPatience) {
         ByteArray out;
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (out.size() < size) {
@@ -86,12 +91,12 @@ public:
         }
         return out;
     }
-    std::string ReceiveText(size_t size, std::chrono::milliseconds timeout = 5s) {
+    std::string ReceiveText(size_t size, std::chrono::milliseconds timeout = kPatience) {
         ByteArray b = Receive(size, timeout);
         return std::string(b.begin(), b.end());
     }
     // True when the server ended the connection (after any bytes still unread) in time.
-    bool WaitEnded(std::chrono::milliseconds timeout = 5s) {
+    bool WaitEnded(std::chrono::milliseconds timeout = kPatience) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!ended_ && std::chrono::steady_clock::now() < deadline) Receive(1 << 20, 50ms);
         return ended_;
@@ -104,7 +109,7 @@ public:
         ASSERT_EQ(ReceiveText(kReply.size()), kReply);
     }
     // One server frame: head and payload.
-    std::pair<ByteArray, std::string> ReceiveFrame(std::chrono::milliseconds timeout = 5s) {
+    std::pair<ByteArray, std::string> ReceiveFrame(std::chrono::milliseconds timeout = kPatience) {
         ByteArray head = Receive(2, timeout);
         if (head.size() < 2) return {head, ""};
         size_t n = head[1] & 0x7F;
@@ -125,6 +130,8 @@ public:
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     }
     void ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+    // Ends both directions; a thread blocked sending or receiving on this client returns.
+    void Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
 
 private:
     void SendRaw(const void* data, size_t size) const {
@@ -140,7 +147,7 @@ private:
     bool ended_ = false;
 };
 
-inline bool WaitForLine(const engine::LogCapture& log, const std::string& line, std::chrono::milliseconds timeout = 5s) {
+inline bool WaitForLine(const engine::LogCapture& log, const std::string& line, std::chrono::milliseconds timeout = kPatience) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (log.Contains(line)) return true;
@@ -159,7 +166,7 @@ protected:
         }
         // Let each connection's thread finish and drop its reference, so that the connection is
         // destroyed here, joining its thread.
-        auto deadline = std::chrono::steady_clock::now() + 5s;
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
         for (auto& c : connections) {
             while (c.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(1ms);
@@ -175,7 +182,7 @@ protected:
 
     // Accepts the next client (which must have connected already) and starts its connection.
     std::shared_ptr<SocketConnection> Accept(SocketLimits limits = {}) {
-        if (!listener.WaitForClient(10s)) {
+        if (!listener.WaitForClient(kPatience)) {
             ADD_FAILURE() << "no client connected";
             return std::make_shared<SocketConnection>(-1, queue, limits);
         }
@@ -186,7 +193,7 @@ protected:
         return c;
     }
 
-    std::optional<SocketEvent> Next(std::chrono::milliseconds timeout = 5s) { return queue->WaitDequeue(timeout); }
+    std::optional<SocketEvent> Next(std::chrono::milliseconds timeout = kPatience) { return queue->WaitDequeue(timeout); }
 
     // Expects the next event to be of `type` on `connection`.
     void ExpectEvent(SocketEventType type, const std::shared_ptr<SocketConnection>& connection,

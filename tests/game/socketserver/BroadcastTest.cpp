@@ -99,15 +99,20 @@ TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) 
     constexpr int kFrames = 200;
     const std::string big(64 * 1024, 'x');
     std::atomic<int> received{0};
+    std::atomic<bool> failed{false};
     std::thread drain([&] {
         for (int i = 0; i < kFrames; ++i) {
-            auto [head, payload] = reader->ReceiveFrame(10s);
-            if (payload.size() != big.size() + 8) break;
-            if (payload.compare(0, 8, fmt::format("{:08}", i)) != 0) break;
+            auto [head, payload] = reader->ReceiveFrame();
+            if (payload.size() != big.size() + 8 || payload.compare(0, 8, fmt::format("{:08}", i)) != 0) break;
             ++received;
         }
+        failed = received < kFrames;
     });
-    for (int i = 0; i < kFrames; ++i) {
+    // The game sends no faster than the reading client takes, so that only the stalled one is
+    // ever a frame's 100 ms behind, however slowly this machine runs the reader's thread.
+    for (int i = 0; i < kFrames && !failed; ++i) {
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (received < i - 1 && !failed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
         Server()->Broadcast(fmt::format("{:08}", i) + big);
         Frame();
     }
@@ -115,7 +120,7 @@ TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) 
     EXPECT_EQ(received.load(), kFrames);
     EXPECT_EQ(log_.Count("Client did not take a frame within 100 ms; closing the connection."), 1u);
     ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
-    EXPECT_TRUE(stalled.WaitEnded(10s));
+    EXPECT_TRUE(stalled.WaitEnded());
 }
 
 TEST_F(Broadcasting, AtMostSixtyFourClientsAreOpenAndTheNextIsClosedAtOnce) {
@@ -129,7 +134,7 @@ TEST_F(Broadcasting, AtMostSixtyFourClientsAreOpenAndTheNextIsClosedAtOnce) {
     RawClient extra(port_);
     ASSERT_TRUE(extra.Connected());
     extra.Send(kRequest);
-    EXPECT_TRUE(extra.Receive(1, 5s).empty());
+    EXPECT_TRUE(extra.Receive(1).empty());
     EXPECT_TRUE(extra.Ended());
     EXPECT_TRUE(WaitForLine(log_, "Too many connections (64); a new client was refused."));
 
@@ -171,17 +176,20 @@ protected:
             for (int i = 0; i < kMessages; ++i) client_->Send(Text(Message(i)));
         });
     }
-    // Waits, without stepping, until the reader thread has stopped adding to the queue.
-    void WaitUntilStalled() {
-        size_t last = SIZE_MAX;
-        for (int still = 0; still < 20;) {
-            std::this_thread::sleep_for(10ms);
-            size_t now = Server()->QueuedBytes();
-            still = now == last ? still + 1 : 0;
-            last = now;
+    // Waits, without stepping, until the queue is as full as the bound lets it be: the next
+    // message would cross it, so the reader waits for room.
+    bool WaitUntilFull() {
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (Server()->QueuedBytes() <= SocketController::MaxQueuedBytes - kSize - 64) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
         }
+        return true;
     }
     void TearDown() override {
+        // A failed check may leave the sender blocked in send, waiting for room that only the
+        // stepping would make: end its connection first, then wait for it.
+        if (client_) client_->Shutdown();
         if (sender_.joinable()) sender_.join();
         client_.reset();
         Broadcasting::TearDown();
@@ -198,15 +206,16 @@ TEST_F(Flooding, AClientAheadOfTheGameWaitsAndItsTextsArriveInOrderABoundedAmoun
         ++perFrame.back();
     });
     Flood();
-    WaitUntilStalled();
+    ASSERT_TRUE(WaitUntilFull()) << "the queue never filled: " << Server()->QueuedBytes() << " bytes";
     EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytes);
     EXPECT_LT(Server()->QueuedEvents(), static_cast<size_t>(kMessages));
 
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (heads.size() < static_cast<size_t>(kMessages)) {
         perFrame.push_back(0);
         Frame();
         EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytes);
-        ASSERT_LT(perFrame.size(), 1000u) << "the texts stopped coming";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the texts stopped coming after " << heads.size();
         std::this_thread::sleep_for(1ms);
     }
     for (int i = 0; i < kMessages; ++i) EXPECT_EQ(heads[static_cast<size_t>(i)], fmt::format("{:04}", i));
@@ -217,14 +226,13 @@ TEST_F(Flooding, AClientAheadOfTheGameWaitsAndItsTextsArriveInOrderABoundedAmoun
 TEST_F(Flooding, TheTearDownReleasesAReaderWaitingForRoom) {
     Flood();
     std::weak_ptr<SocketConnection> connection = Server()->Connections.at(0);
-    WaitUntilStalled();
-    ASSERT_GT(Server()->QueuedBytes(), SocketController::MaxQueuedBytes - kSize - 64);
+    ASSERT_TRUE(WaitUntilFull()) << "the queue never filled: " << Server()->QueuedBytes() << " bytes";
 
     engine::Destroy(&Server()->gameObject());
     Frame();
     ASSERT_EQ(Server(), nullptr);
     // The reader went on, found its stream closed and ended, and with it the connection.
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!connection.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(connection.expired());
 }

@@ -71,7 +71,7 @@ TEST_F(Lifecycle, ThePlayFieldsEventsReachEveryClientAndTheirInstructionsAreExec
     Heard fa(*a), fb(*b);
     // The input controller is the one registered callback and the one broadcaster.
     EXPECT_EQ(Server()->CallbackCount(), 1u);
-    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fa, 4) >= 2 && Op(fb, 4) >= 2; }, 10s));
+    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fa, 4) >= 2 && Op(fb, 4) >= 2; }));
     // Both hear the same events in the same order.
     size_t n = std::min(fa.All().size(), fb.All().size());
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(fa.All()[i].payload, fb.All()[i].payload) << i;
@@ -81,7 +81,7 @@ TEST_F(Lifecycle, ThePlayFieldsEventsReachEveryClientAndTheirInstructionsAreExec
     for (RawClient* client : {a.get(), b.get()}) {
         size_t before = Op(fa, 3);
         client->Send(Text(R"({"OpCode":2})"));
-        ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fa, 3) > before && Op(fb, 3) > before; }, 10s));
+        ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fa, 3) > before && Op(fb, 3) > before; }));
     }
 }
 
@@ -109,10 +109,10 @@ TEST_F(Lifecycle, ARestartKeepsTheServerAndItsClientsAndTheReloadedCopyDestroysI
 
     // Both clients still hear the new game and are still heard by it, and newcomers are served.
     size_t updates = Op(fb, 4);
-    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fb, 4) > updates; }, 10s));
+    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fb, 4) > updates; }));
     size_t arrivals = Op(fb, 3);
     a->Send(Text(R"({"OpCode":2})"));
-    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fb, 3) > arrivals; }, 10s));
+    ASSERT_TRUE(StepUntil([&] { return fa.Pump() && fb.Pump() && Op(fb, 3) > arrivals; }));
     auto c = Connect(port);
     EXPECT_EQ(Server()->Connections.size(), 3u);
 
@@ -145,14 +145,14 @@ TEST_F(Lifecycle, AnotherSceneShutsTheServerDownAndClosesEveryConnection) {
     // heard some events before.
     for (RawClient* client : {open1.get(), open2.get()}) {
         Heard frames(*client);
-        auto deadline = std::chrono::steady_clock::now() + 2s;
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (frames.Pump() && std::chrono::steady_clock::now() < deadline) {
         }
         EXPECT_TRUE(client->Ended());
         for (auto& f : frames.All()) EXPECT_EQ(f.head, 0x81);
     }
     for (RawClient* client : {&silent, &halfway}) {
-        EXPECT_TRUE(client->Receive(1, 2s).empty());
+        EXPECT_TRUE(client->Receive(1).empty());
         EXPECT_TRUE(client->Ended());
     }
     // The tear-down ended the handshakes, not their time limit.
@@ -188,7 +188,7 @@ TEST_F(Lifecycle, TheSettingDecidesWhenTheSceneIsCreated) {
     SettingsController::Instance()->Settings().SocketEnabled().SetValue(false);
     Go("Menu");
     EXPECT_EQ(Server(), nullptr);
-    EXPECT_TRUE(client->WaitEnded(2s));
+    EXPECT_TRUE(client->WaitEnded());
     Go("Main");
     EXPECT_EQ(Server(), nullptr);
     EXPECT_EQ(log_.Count(kListening), 1u);

@@ -71,7 +71,7 @@ protected:
     // Steps frames until `done` holds, pausing a little between frames so that client threads
     // get their turn. False when it never held.
     template <class P>
-    bool StepUntil(P done, std::chrono::milliseconds timeout = 5s) {
+    bool StepUntil(P done, std::chrono::milliseconds timeout = kPatience) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -81,7 +81,7 @@ protected:
         return true;
     }
     // Waits, without stepping, until the listener or readers have queued `count` events.
-    bool WaitQueued(size_t count, std::chrono::milliseconds timeout = 5s) {
+    bool WaitQueued(size_t count, std::chrono::milliseconds timeout = kPatience) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (Server()->QueuedEvents() < count) {
             if (std::chrono::steady_clock::now() > deadline) return false;
