@@ -9,7 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/Application.h"
+#include "engine/application/Application.h"
 #include "engine/platform/Platform.h"
 
 int main(int argc, char** argv) {

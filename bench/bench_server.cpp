@@ -22,7 +22,7 @@
 #include "game/settings/SettingsController.h"
 #include "game/socket/EventJson.h"
 #include "game/socket/SocketController.h"
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/SocketProtocol.h"
 
 namespace {
 

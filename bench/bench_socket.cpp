@@ -6,7 +6,7 @@
 
 #include "game/socket/EventJson.h"
 #include "game/socket/InstructionReader.h"
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/SocketProtocol.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "content/InputWiring.h"
 
+#include "content/ServerLink.h"
+
 #include <SDL.h>
 
 #include "engine/core/Event.h"
@@ -81,6 +83,7 @@ void Bind(game::LocalInputActions& actions) {
 void AddInputController(engine::Scene& scene) {
     engine::GameObject* object = scene.CreateObject("InputController");
     auto* input = object->AddComponent<InputController>();
+    object->AddComponent<ServerLink>()->Input = input;
 
     if (auto* player = Find<game::PlayerController>(scene)) {
         input->Player = player;

@@ -9,6 +9,9 @@ namespace engine {
 struct Guid {
     std::array<uint8_t, 16> bytes{};
     static Guid NewGuid();  // from the engine's random generator
+    // A version 4 identifier from 128 random bits of the caller's own generator (threads that
+    // must not touch the engine's generator bring theirs).
+    static Guid FromRandomBits(uint64_t first, uint64_t second);
     std::string ToString() const;
     bool operator==(const Guid&) const = default;
     bool IsEmpty() const { return *this == Guid{}; }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/socket/FrameReader.h"
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/FrameReader.h"
+#include "game/websocket/SocketProtocol.h"
 
 namespace {
 

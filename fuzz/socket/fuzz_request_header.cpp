@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/socket/SocketProtocol.h"
-#include "game/socket/Utf8.h"
+#include "game/websocket/SocketProtocol.h"
+#include "game/websocket/Utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The connection never passes on more than its request bound.

@@ -8,7 +8,6 @@
 #include "game/scenes/PopupController.h"
 #include "game/scenes/SceneController.h"
 #include "game/settings/SettingsController.h"
-#include "game/socket/SocketController.h"
 
 namespace game {
 
@@ -37,22 +36,6 @@ size_t EventQueue::Count() const {
 SceneController* InputController::Scenes() { return SceneController::Instance(); }
 SettingsController* InputController::Settings() { return SettingsController::Instance(); }
 PopupController* InputController::Popups() { return PopupController::Instance(); }
-
-// --- set-up and tear-down ---
-
-void InputController::Start() {
-    if (auto* server = SocketController::Instance()) {
-        server->On(this, &InputController::InitializeInstruction);
-        registered_ = true;
-    }
-}
-
-void InputController::OnDestroy() {
-    // The server keeps a plain pointer to this component: the registration must go with it.
-    if (!registered_) return;
-    registered_ = false;
-    if (auto* server = SocketController::Instance()) server->Remove(this, &InputController::InitializeInstruction);
-}
 
 // --- receiving a tree ---
 
@@ -214,9 +197,7 @@ void InputController::OnLooseEvent(const LooseEvent& e) { Broadcasts.Enqueue(std
 void InputController::Update() {
     if (auto* settings = Settings(); settings && settings->Settings().MouseControlEnabled().Value()) UpdatePointer();
     std::erase_if(ActiveInstructions, [](const ActiveRef& a) { return a->State == InstructionState::Cancelled; });
-    auto* server = SocketController::Instance();
-    while (auto event = Broadcasts.TryDequeue())
-        if (server) server->Broadcast(*event);
+    while (auto event = Broadcasts.TryDequeue()) OnForward.Invoke(*event);
 }
 
 }  // namespace game

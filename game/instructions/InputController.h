@@ -5,7 +5,8 @@
 // tracks every started instruction, drives the dropper, measures a move's progress from the
 // dropper's position at every physics step and starts children when the progress reaches their
 // delays or their parent completes. As forwarder it queues the play field's events (one update
-// snapshot in BroadcastUpdateInterval) and hands them to the server once per frame.
+// snapshot in BroadcastUpdateInterval) and raises OnForward with them once per frame; content/
+// connects that, and InitializeInstruction, to the server.
 //
 // Local input (LocalInput.cpp) drives the same dropper: pointer control by touch in a follow or
 // a drag mode, and the pause, move, drop and ability actions. Every local command cancels the
@@ -18,11 +19,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/input/InputAction.h"
 #include "game/instructions/Instruction.h"
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 
 namespace engine {
 class Image;
@@ -62,6 +64,8 @@ public:
     int32_t UpdateCount = 0;
     static constexpr int32_t BroadcastUpdateInterval = 30;
     EventQueue Broadcasts;
+    // Raised once per frame with each queued event, oldest first, for the API's clients.
+    engine::Event<const BaseEvent&> OnForward;
     // The dropper's x when the running move started, and that move's target.
     float movementStart = 0;
     float movementEnd = 0;
@@ -81,7 +85,7 @@ public:
     static game::SettingsController* Settings();
     static game::PopupController* Popups();
 
-    // Receives one instruction tree from the server.
+    // Receives one instruction tree from an API client.
     void InitializeInstruction(const Instruction& instruction);
 
     ActiveRef MapInstruction(const Instruction& instruction);
@@ -121,9 +125,7 @@ public:
     void DropInput(const CallbackContext& context);
     void AbilityInput(const CallbackContext& context);
 
-    void Start() override;
     void Update() override;
-    void OnDestroy() override;
 
 private:
     // The per-frame pointer step; does nothing without a pointer (a headless run).
@@ -131,7 +133,6 @@ private:
     static bool AnyPopupOpen();
     // The world x under a screen point; none without a camera.
     static std::optional<float> WorldX(engine::Vec2 screenPoint);
-    bool registered_ = false;
 };
 
 }  // namespace game

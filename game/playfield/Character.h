@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/render/Sprite.h"
-#include "game/playfield/CharacterFlag.h"
+#include "game/records/CharacterFlag.h"
 
 namespace engine {
 class AudioClip;

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "game/playfield/Records.h"
+#include "game/records/Records.h"
 
 namespace game {
 

@@ -12,9 +12,9 @@
 #include "engine/render/Animator.h"
 #include "engine/render/LineRenderer.h"
 #include "game/playfield/ComplexNpc.h"
-#include "game/playfield/Records.h"
+#include "game/records/Records.h"
 #include "game/settings/SettingsValue.h"
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 
 namespace game {
 

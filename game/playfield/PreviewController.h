@@ -6,7 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Copies between the engine's vectors and the plain float vectors of the records.
 #include "engine/core/Math.h"
-#include "game/playfield/Records.h"
+#include "game/records/Records.h"
 
 namespace game::VectorExtensions {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/playfield/CharacterFlag.h"
+#include "game/records/CharacterFlag.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Routine.h"
-#include "game/playfield/CharacterFlag.h"
+#include "game/records/CharacterFlag.h"
 #include "game/scenes/SingletonPersistent.h"
 #include "game/settings/Observable.h"
 

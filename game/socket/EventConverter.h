@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 #include "game/socket/JsonDocument.h"
 #include "game/socket/JsonWriter.h"
 

@@ -4,7 +4,7 @@
 // orb as null. One event is one text frame.
 #include <string>
 
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 #include "game/socket/JsonWriter.h"
 
 namespace game {

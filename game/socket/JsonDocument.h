@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/instructions/InstructionArgument.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 
@@ -22,8 +23,5 @@ class JsonReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// ASCII-only letter case, enough for member names, which are ASCII.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace game

@@ -11,7 +11,7 @@
 #include "game/settings/SettingsController.h"
 #include "game/socket/EventJson.h"
 #include "game/socket/InstructionReader.h"
-#include "game/socket/Utf8.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 

@@ -19,10 +19,10 @@
 #include "engine/core/Object.h"
 #include "game/instructions/Instruction.h"
 #include "game/scenes/SingletonScene.h"
-#include "game/socket/Events.h"
-#include "game/socket/SocketConnection.h"
-#include "game/socket/SocketEvent.h"
-#include "game/socket/TcpListener.h"
+#include "game/records/Events.h"
+#include "game/websocket/SocketConnection.h"
+#include "game/websocket/SocketEvent.h"
+#include "game/websocket/TcpListener.h"
 
 namespace game {
 

@@ -8,6 +8,7 @@ someone else waits for it and tries again.
 """
 import asyncio
 import json
+import mmap
 import os
 import re
 import socket
@@ -30,6 +31,17 @@ OPENED = "Client opened a connection"
 CLOSED = "Client closed a connection"
 SENT = "Client sent a message: "
 BUSY = "SocketException Address already in use"
+STOPPED = "SocketException The listener was stopped"
+# The play scene's preview is filled again a moment after the first orb moves to the hand: the
+# scene is up and its frames run.
+REFILLED = "InitializeFruit"
+# How long anything that normally takes well under a second may take before a check gives up:
+# long enough for a sanitizer build on a slow, busy machine. Nothing waits for it in a passing
+# run; every wait ends when its condition is met.
+TIMEOUT = 90
+# Started games outlive any run of this script, which ends them itself; and the kernel ends them
+# if the script dies first (setpriv's parent death signal), so a failure leaves none behind.
+LIFETIME = 1800
 NODE_ENV = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
 
 REQUEST = (
@@ -42,7 +54,7 @@ REPLY_START = b"HTTP/1.1 101 Switching Protocols\r\n"
 class Game:
     """One run of the program in the play scene, its log read line by line from stderr."""
 
-    def __init__(self, config={"SocketEnabled": True}, seconds=120, wait_for_port=True):
+    def __init__(self, config={"SocketEnabled": True}, seconds=LIFETIME, wait_for_port=True):
         self.config, self.seconds = config, seconds
         self.folder = tempfile.TemporaryDirectory()
         if config is not None:
@@ -54,10 +66,11 @@ class Game:
 
     def _launch(self):
         self.proc = subprocess.Popen(
-            [BIN, "--headless", "--scene", "Main", "--data-dir", self.folder.name, "--log", "--seconds",
-             str(self.seconds)],
+            ["setpriv", "--pdeathsig", "KILL", "--", BIN, "--headless", "--scene", "Main", "--data-dir",
+             self.folder.name, "--log", "--seconds", str(self.seconds)],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.lines = []
+        self.ended = False  # the log reached its end: the program is gone
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self._read, args=(self.proc, self.lines), daemon=True)
         self.reader.start()
@@ -69,6 +82,9 @@ class Game:
             with self.changed:
                 lines.append(text)
                 self.changed.notify_all()
+        with self.changed:
+            self.ended = True
+            self.changed.notify_all()
 
     def count(self, line):
         with self.changed:
@@ -78,26 +94,37 @@ class Game:
         with self.changed:
             return sum(line.startswith(prefix) for line in self.lines)
 
-    def wait_line(self, line, times=1, timeout=10):
-        """True once `line` has been logged `times` times."""
+    def wait_line(self, line, times=1, timeout=TIMEOUT):
+        """True once `line` has been logged `times` times; False when the program ended first
+        or the time ran out."""
         with self.changed:
-            return self.changed.wait_for(lambda: self.lines.count(line) >= times, timeout)
+            self.changed.wait_for(lambda: self.ended or self.lines.count(line) >= times, timeout)
+            return self.lines.count(line) >= times
 
-    def wait_listening(self, timeout=240):
-        """Until this game holds the port. Another program on this machine may have taken it
-        between our look and our bind: then this game starts again once the port is free."""
+    def listens(self, timeout=240):
+        """True once this game holds the port; False when it ended first. Another program on
+        this machine may have taken the port between our look and our bind: then this game
+        starts again once the port is free."""
         deadline = time.monotonic() + timeout
         while True:
             with self.changed:
-                self.changed.wait_for(lambda: LISTENING in self.lines or BUSY in self.lines, 10)
+                self.changed.wait_for(lambda: self.ended or LISTENING in self.lines or BUSY in self.lines,
+                                      max(0.0, deadline - time.monotonic()))
                 state = LISTENING if LISTENING in self.lines else BUSY if BUSY in self.lines else None
+                ended = self.ended
             if state == LISTENING:
-                return
+                return True
+            if state is None and ended:
+                return False
             if state is None or time.monotonic() > deadline:
-                raise AssertionError("the server never listened; log: %r" % self.lines)
+                raise AssertionError("the server never listened; log: %r" % self.lines[-20:])
             self._end()
             port_free(timeout=deadline - time.monotonic())
             self._launch()
+
+    def wait_listening(self, timeout=240):
+        if not self.listens(timeout):
+            raise AssertionError("the program ended before it listened; log: %r" % self.lines[-20:])
 
     def alive(self):
         return self.proc.poll() is None
@@ -105,8 +132,8 @@ class Game:
     def _end(self):
         if self.alive():
             self.proc.kill()
-        self.proc.wait(timeout=10)
-        self.reader.join(timeout=10)
+        self.proc.wait(timeout=TIMEOUT)
+        self.reader.join(timeout=TIMEOUT)
         self.proc.stderr.close()
 
     def stop(self):
@@ -115,16 +142,26 @@ class Game:
 
 
 def port_free(timeout):
-    """Waits until nothing accepts connections on the game's port."""
+    """Waits until nothing accepts connections on the game's port: until a connection is
+    refused (a busy listener that is slow to accept is still there)."""
     deadline = time.monotonic() + timeout
     while True:
         try:
             socket.create_connection(("127.0.0.1", PORT), timeout=1).close()
-        except OSError:
+        except ConnectionRefusedError:
             return
+        except OSError:
+            pass
         if time.monotonic() > deadline:
             raise AssertionError("port 3141 stayed taken by another program")
         time.sleep(0.5)
+
+
+def sanitized(path):
+    """True when the program at `path` carries AddressSanitizer, whose allocator keeps freed
+    blocks in quarantine (256 MiB by default) and adds shadow memory to the resident size."""
+    with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+        return m.find(b"__asan_init") >= 0
 
 
 def resident_kib(pid):
@@ -160,7 +197,7 @@ def raw_connect(receive_buffer=None):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if receive_buffer:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
-    s.settimeout(10)
+    s.settimeout(TIMEOUT)
     s.connect(("127.0.0.1", PORT))
     return s
 
@@ -219,7 +256,7 @@ def read_frame(s):
     return b0, exact(n)
 
 
-def ends(s, timeout=10):
+def ends(s, timeout=TIMEOUT):
     """True when the server ends the connection (in order or by reset) within `timeout`.
     The socket is closed either way."""
     s.settimeout(timeout)
@@ -264,7 +301,7 @@ class Pinger(threading.Thread):
 
     def __init__(self):
         super().__init__(daemon=True)
-        self.ws = websocket.create_connection(URL, timeout=5)
+        self.ws = websocket.create_connection(URL, timeout=TIMEOUT)
         self.running = True
         self.pongs = 0
         self.events = []
@@ -283,8 +320,11 @@ class Pinger(threading.Thread):
             self.failure = e
 
     def finish(self):
+        """Stops the pings (the one under way is read to its pong first); the failure, if any.
+        Also the tear-down's last resort: closing the connection ends a thread still waiting."""
         self.running = False
-        self.join(timeout=10)
+        if self.is_alive():
+            self.join(timeout=TIMEOUT)
         self.ws.close()
         return self.failure
 
@@ -306,7 +346,9 @@ class SwitchedOff(ServerTest):
         for config in (None, {"SocketEnabled": False}):
             with self.subTest(config=config):
                 game = self.start(config=config)
-                time.sleep(1.5)
+                # With the setting on, the server listens before the preview is refilled: once
+                # the scene has got that far, nothing listens and nothing will.
+                self.assertTrue(game.wait_line(REFILLED, times=2), game.lines[-20:])
                 self.assertTrue(game.alive())
                 self.assertEqual(listening_sockets(game.proc.pid), [])
                 self.assertEqual(game.count(LISTENING), 0)
@@ -322,11 +364,12 @@ class Clients(ServerTest):
 
     def test_python_websockets_client_sends_pings_and_closes(self):
         async def talk():
-            async with websockets.connect(URL, open_timeout=5, close_timeout=2) as ws:
+            # The close waits for the server to end the connection, which it does at once.
+            async with websockets.connect(URL, open_timeout=TIMEOUT, close_timeout=TIMEOUT) as ws:
                 await ws.send('{"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":2,"Delay":0.8}]}')
                 await ws.send("not an instruction")
                 pong = await ws.ping(b"\x01\x02\x03\x04")
-                await asyncio.wait_for(pong, 5)
+                await asyncio.wait_for(pong, TIMEOUT)
                 return ws
         ws = asyncio.run(talk())
         # No close frame comes back: the server ends the TCP connection.
@@ -346,23 +389,23 @@ class Clients(ServerTest):
                    "file://", "http://127.0.0.1:99999"]
         for origin in upgraded:
             with self.subTest(origin=origin):
-                ws = websocket.create_connection(URL, timeout=5, origin=origin)
+                ws = websocket.create_connection(URL, timeout=TIMEOUT, origin=origin)
                 ws.send(f"from {origin}")
                 self.assertTrue(self.game.wait_line(SENT + f"from {origin}"))
                 ws.close()
         with self.subTest(origin="none"):
-            ws = websocket.create_connection(URL, timeout=5, suppress_origin=True)
+            ws = websocket.create_connection(URL, timeout=TIMEOUT, suppress_origin=True)
             ws.send("without an origin")
             self.assertTrue(self.game.wait_line(SENT + "without an origin"))
             ws.close()
         for origin in refused:
             with self.subTest(origin=origin):
                 with self.assertRaises(websocket.WebSocketException):
-                    websocket.create_connection(URL, timeout=5, origin=origin)
+                    websocket.create_connection(URL, timeout=TIMEOUT, origin=origin)
                 self.assertTrue(self.game.wait_line(
                     f"Request comes from an origin that is not on this device: {origin}"))
         # The default origin websocket-client sends is this device's.
-        ws = websocket.create_connection(URL, timeout=5)
+        ws = websocket.create_connection(URL, timeout=TIMEOUT)
         ws.close()
         self.assertTrue(self.game.wait_line(CLOSED, times=len(upgraded) + 2))
         self.assertEqual(self.game.count(OPENED), len(upgraded) + 2)
@@ -375,9 +418,9 @@ ws.on('open', () => { console.log('open'); ws.send('{"OpCode":3}'); ws.ping(Buff
 ws.on('pong', (data) => { console.log('pong ' + data.toString('hex')); ws.close(1000); });
 ws.on('close', (code) => { console.log('closed ' + code); process.exit(0); });
 ws.on('error', (e) => { console.log('error ' + e.message); process.exit(1); });
-setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
-"""
-        r = subprocess.run(["node", "-e", script], env=NODE_ENV, capture_output=True, timeout=30)
+setTimeout(() => { console.log('timeout'); process.exit(2); }, %d);
+""" % (TIMEOUT * 1000)
+        r = subprocess.run(["node", "-e", script], env=NODE_ENV, capture_output=True, timeout=TIMEOUT + 30)
         out = r.stdout.decode().split("\n")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(out[:3], ["open", "pong 01020304", "closed 1006"])
@@ -385,8 +428,8 @@ setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
         self.assertTrue(self.game.wait_line(CLOSED))
 
     def test_two_clients_at_once(self):
-        a = websocket.create_connection(URL, timeout=5)
-        b = websocket.create_connection(URL, timeout=5)
+        a = websocket.create_connection(URL, timeout=TIMEOUT)
+        b = websocket.create_connection(URL, timeout=TIMEOUT)
         self.assertTrue(self.game.wait_line(OPENED, times=2))
         heard = {"a": [], "b": []}
         for i in range(5):
@@ -399,23 +442,28 @@ setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
             self.assertTrue(self.game.wait_line(SENT + f"b{i}"))
 
         # Both hear the game: the same events in the same order, update snapshots among them.
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
+        def common():
+            """How many events b heard that a heard too, in a row from b's first."""
+            if not heard["b"] or heard["b"][0] not in heard["a"]:
+                return 0
+            start = heard["a"].index(heard["b"][0])
+            return min(len(heard["a"]) - start, len(heard["b"]))
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline and not (common() > 3 and 4 in [op(t) for t in heard["b"]]):
             for ws, name in ((a, "a"), (b, "b")):
                 pong(ws, b"sync", heard[name])
-        first_of_b = heard["b"][0]
-        self.assertIn(first_of_b, heard["a"])
-        start = heard["a"].index(first_of_b)
-        common = min(len(heard["a"]) - start, len(heard["b"]))
-        self.assertGreater(common, 3)
-        self.assertEqual(heard["a"][start:start + common], heard["b"][:common])
+        self.assertTrue(heard["b"])
+        self.assertIn(heard["b"][0], heard["a"])
+        start = heard["a"].index(heard["b"][0])
+        self.assertGreater(common(), 3)
+        self.assertEqual(heard["a"][start:start + common()], heard["b"][:common()])
         self.assertIn(4, [op(t) for t in heard["b"]])
 
         # A drop sent by either is executed, and the next orb in the hand is announced to both.
         for sender in (a, b):
             seen = {"a": [], "b": []}
             sender.send('{"OpCode":2}')
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + TIMEOUT
             while time.monotonic() < deadline and not all(3 in [op(t) for t in seen[n]] for n in seen):
                 for ws, name in ((a, "a"), (b, "b")):
                     pong(ws, b"wait", seen[name])
@@ -431,34 +479,42 @@ setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
         b.close()
 
     def test_a_restart_instruction_keeps_the_server_and_every_client(self):
-        a = websocket.create_connection(URL, timeout=5)
-        b = websocket.create_connection(URL, timeout=5)
+        a = websocket.create_connection(URL, timeout=TIMEOUT)
+        b = websocket.create_connection(URL, timeout=TIMEOUT)
         self.assertTrue(self.game.wait_line(OPENED, times=2))
         a.send('{"OpCode":4}')
         # The new game's first orb arrives in the hand: both hear it on their old connections.
         for ws in (a, b):
             heard = []
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + TIMEOUT
             while time.monotonic() < deadline and 3 not in [op(t) for t in heard]:
                 pong(ws, b"r", heard)
             self.assertIn(3, [op(t) for t in heard])
         self.assertEqual(self.game.count(CLOSED), 0)
         self.assertEqual(self.game.count(LISTENING), 1)
-        self.assertEqual(self.game.count("SocketException The listener was stopped"), 0)
+        self.assertEqual(self.game.count(STOPPED), 0)
         b.send("still heard after the restart")
         self.assertTrue(self.game.wait_line(SENT + "still heard after the restart"))
-        c = websocket.create_connection(URL, timeout=5)
+        c = websocket.create_connection(URL, timeout=TIMEOUT)
         self.assertTrue(self.game.wait_line(OPENED, times=3))
         for ws in (a, b, c):
             ws.close()
 
     def test_clients_that_vanish_without_a_close_frame_are_closed(self):
-        # A client process killed outright, a socket closed in order and one reset.
+        # A client process killed outright, a socket closed in order and one reset. The client
+        # process holds its connection until it is killed (or its standard input ends with us).
         killed = subprocess.Popen([sys.executable, "-c", (
-            "import websocket, sys, time\n"
-            f"ws = websocket.create_connection('{URL}', timeout=5)\n"
+            "import websocket, sys\n"
+            f"ws = websocket.create_connection('{URL}', timeout={TIMEOUT})\n"
             "print('open', flush=True)\n"
-            "time.sleep(60)\n")], stdout=subprocess.PIPE)
+            "sys.stdin.read()\n")], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+        def end_client():
+            killed.kill()
+            killed.wait()
+            killed.stdin.close()
+            killed.stdout.close()
+        self.addCleanup(end_client)
         self.assertEqual(killed.stdout.readline(), b"open\n")
         ordered = upgrade()
         resets = upgrade()
@@ -468,37 +524,67 @@ setTimeout(() => { console.log('timeout'); process.exit(2); }, 15000);
         ordered.close()
         reset(resets)
         self.assertTrue(self.game.wait_line(CLOSED, times=3))
-        killed.stdout.close()
 
 
 class OrderlyExit(ServerTest):
     def test_clients_see_the_end_when_the_run_is_over(self):
-        game = self.listening(seconds=3)
-        raw = upgrade()
-        self.assertTrue(game.wait_line(OPENED))
+        # A run of a few seconds and a client served in it. A slow machine may spend a run's
+        # seconds starting up, before the client is served: then a run twice as long follows.
+        seconds, deadline = 3, time.monotonic() + TIMEOUT
+        while True:
+            game = self.start(seconds=seconds)
+            opcodes = self.frames_to_the_end(game)
+            if opcodes is not None:
+                break
+            self.assertLess(time.monotonic(), deadline, "no run lasted until a client was served")
+            game.stop()
+            seconds *= 2
         # Events until the end, and no close frame: the connection just ends.
-        raw.settimeout(15)
-        opcodes = set()
-        try:
-            while True:
-                opcodes.add(read_frame(raw)[0])
-        except (EOFError, ConnectionResetError):
-            pass
-        raw.close()
         self.assertEqual(opcodes, {0x81})
-        self.assertEqual(game.proc.wait(timeout=15), 0)
-        self.assertTrue(game.wait_line("SocketException The listener was stopped"))
+        self.assertEqual(game.proc.wait(timeout=TIMEOUT), 0)
+        self.assertTrue(game.wait_line(STOPPED))
+
+    def frames_to_the_end(self, game):
+        """The opcodes of the frames a client reads from its upgrade until the connection ends;
+        None when the run was over before the client was opened and heard an event."""
+        if not game.listens():
+            return None
+        try:
+            raw = upgrade()
+        except (OSError, AssertionError):
+            # Refused or cut off in the handshake: only because the run is over.
+            game.proc.wait(timeout=TIMEOUT)
+            return None
+        opcodes = set()
+        with raw:
+            try:
+                while True:
+                    opcodes.add(read_frame(raw)[0])
+            except (EOFError, ConnectionResetError):
+                pass
+        if not game.wait_line(OPENED) or not opcodes:
+            return None
+        return opcodes
 
 
 class BusyPort(ServerTest):
     def test_a_second_game_logs_the_taken_port_and_goes_on(self):
         first = self.listening()
-        second = self.start(seconds=3, wait_for_port=False)
-        self.assertTrue(second.wait_line(BUSY))
+        # The second runs a few seconds; should it end before its scene got to the port (a slow
+        # machine's start), a run twice as long follows.
+        seconds, deadline = 3, time.monotonic() + TIMEOUT
+        while True:
+            second = self.start(seconds=seconds, wait_for_port=False)
+            if second.wait_line(BUSY):
+                break
+            self.assertFalse(second.alive(), "the second game neither ended nor logged the taken port")
+            self.assertLess(time.monotonic(), deadline, "no run of the second game got to the port")
+            second.stop()
+            seconds *= 2
+        self.assertEqual(second.proc.wait(timeout=TIMEOUT), 0)
         self.assertEqual(second.count(LISTENING), 0)
-        self.assertEqual(second.proc.wait(timeout=15), 0)
         # The first still serves.
-        ws = websocket.create_connection(URL, timeout=5)
+        ws = websocket.create_connection(URL, timeout=TIMEOUT)
         ws.send("to the first")
         self.assertTrue(first.wait_line(SENT + "to the first"))
         ws.close()
@@ -510,13 +596,16 @@ class HostileClients(ServerTest):
     def setUp(self):
         self.game = self.listening()
         self.pinger = Pinger()
+        self.addCleanup(self.pinger.finish)  # also when a check below fails
         self.pinger.start()
         self.assertTrue(self.game.wait_line(OPENED))
 
     def tearDown(self):
-        # An update snapshot comes every 30 physics steps: the pinger hears one soon.
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and 4 not in [op(t) for t in list(self.pinger.events)]:
+        # An update snapshot comes every 30 physics steps: the pinger hears one soon, unless it
+        # has failed.
+        deadline = time.monotonic() + TIMEOUT
+        while (time.monotonic() < deadline and self.pinger.is_alive()
+               and 4 not in [op(t) for t in list(self.pinger.events)]):
             time.sleep(0.05)
         failure = self.pinger.finish()
         self.assertIsNone(failure)
@@ -524,10 +613,10 @@ class HostileClients(ServerTest):
         # It heard the game all along.
         self.assertIn(4, [op(t) for t in self.pinger.events])
         # The main loop still runs: a new client is opened and heard.
-        ws = websocket.create_connection(URL, timeout=5)
+        ws = websocket.create_connection(URL, timeout=TIMEOUT)
         ws.send("after the hostile ones")
         # Behind whatever the hostile ones left queued, which a sanitizer build reads slowly.
-        self.assertTrue(self.game.wait_line(SENT + "after the hostile ones", timeout=60))
+        self.assertTrue(self.game.wait_line(SENT + "after the hostile ones", timeout=2 * TIMEOUT))
         ws.close()
         self.assertTrue(self.game.alive())
 
@@ -545,13 +634,17 @@ class HostileClients(ServerTest):
     def test_a_silent_client_does_not_hold_up_the_next_and_is_dropped_after_five_seconds(self):
         silent = raw_connect()
         started = time.monotonic()
-        ws = websocket.create_connection(URL, timeout=2)
+        served = SENT + "served while another says nothing"
+        dropped = "Client did not complete its upgrade request within 5000 ms."
+        ws = websocket.create_connection(URL, timeout=TIMEOUT)
         ws.send("served while another says nothing")
-        self.assertTrue(self.game.wait_line(SENT + "served while another says nothing"))
+        self.assertTrue(self.game.wait_line(served))
         ws.close()
-        self.assertTrue(ends(silent, timeout=15))
+        self.assertTrue(ends(silent))
         self.assertGreaterEqual(time.monotonic() - started, 4.5)
-        self.assertTrue(self.game.wait_line("Client did not complete its upgrade request within 5000 ms."))
+        self.assertTrue(self.game.wait_line(dropped))
+        # The next client was served while the silent one still held its place, not after.
+        self.assertLess(self.game.lines.index(served), self.game.lines.index(dropped))
 
     def test_bad_requests_are_refused_and_the_listener_goes_on(self):
         cases = [
@@ -565,14 +658,12 @@ class HostileClients(ServerTest):
             with self.subTest(name):
                 before = self.game.count(line)
                 self.assertTrue(self.refused(data))
-                # One line for each refusal.
                 self.assertTrue(self.game.wait_line(line, times=before + 1))
-                time.sleep(0.1)
-                self.assertEqual(self.game.count(line), before + 1)
-                # The next client is served.
-                ws = websocket.create_connection(URL, timeout=5)
+                # The next client is served; by then the refusal has had one line, not more.
+                ws = websocket.create_connection(URL, timeout=TIMEOUT)
                 self.assertTrue(self.game.wait_line(OPENED, times=opened))
                 ws.close()
+                self.assertEqual(self.game.count(line), before + 1)
 
     def test_a_frame_announcing_more_than_a_mebibyte_closes_that_connection(self):
         for announced in (1048577, 2 ** 63 + 5):
@@ -585,7 +676,7 @@ class HostileClients(ServerTest):
         # Exactly a mebibyte is still taken.
         s = upgrade()
         s.sendall(frame(0x1, b"m" * 1048576))
-        self.assertTrue(self.game.wait_line(SENT + "m" * 1048576, timeout=20))
+        self.assertTrue(self.game.wait_line(SENT + "m" * 1048576))
         s.close()
 
     def test_unexpected_frames_are_logged_and_the_connection_stays(self):
@@ -612,22 +703,19 @@ class HostileClients(ServerTest):
         s.sendall(REQUEST.format(extra="").encode())
         self.assertTrue(read_reply(s).startswith(REPLY_START))
         ping = frame(0x9, b"p" * 125)
-        s.settimeout(0.5)
-        deadline = time.monotonic() + 60
-        dropped = False
-        while time.monotonic() < deadline and not dropped:
-            try:
-                s.sendall(ping * 64)
-            except (BrokenPipeError, ConnectionResetError):
-                dropped = True
-            except socket.timeout:
-                pass
-            dropped = dropped or self.game.count(
-                "Client did not take a frame within 100 ms; closing the connection.") > 0
-        self.assertTrue(dropped)
-        self.assertTrue(self.game.wait_line("Client did not take a frame within 100 ms; closing the connection."))
-        self.assertTrue(self.game.wait_line(CLOSED))
-        s.close()
+        line = "Client did not take a frame within 100 ms; closing the connection."
+        deadline = time.monotonic() + TIMEOUT
+        with s:
+            # A send blocks once the game has stopped reading, stuck on a pong it cannot write,
+            # until the drop ends it; only the deadline cuts a send short (a timeout fails).
+            while self.game.count(line) == 0:
+                s.settimeout(max(0.001, deadline - time.monotonic()))
+                try:
+                    s.sendall(ping * 64)
+                except (BrokenPipeError, ConnectionResetError):
+                    break
+            self.assertTrue(self.game.wait_line(line))
+            self.assertTrue(self.game.wait_line(CLOSED))
 
     def test_clients_that_reset_under_a_pong_raise_no_signal(self):
         for _ in range(20):
@@ -639,33 +727,54 @@ class HostileClients(ServerTest):
     def test_a_client_sending_faster_than_the_game_reads_does_not_fill_its_memory(self):
         # Mebibyte texts that are valid JSON (so each is read whole) as fast as the socket takes
         # them: the client is made to wait, and the game's memory stays near its usual size.
+        # The game logs each text as it reads it, so what was sent and not yet read is known: it
+        # never exceeds what the game may queue (8 MiB) and hold in hand, and the two sockets'
+        # buffers. Unbounded reading would run far ahead of the log within the first texts.
         s = upgrade()
         big = frame(0x1, b"[" + b"1," * 524286 + b"1]")  # just under the largest frame
-        sending = True
+        read_prefix = SENT + "[1,1,1,1"
+        buffered = sum(int(open(f"/proc/sys/net/ipv4/{name}").read().split()[2])
+                       for name in ("tcp_rmem", "tcp_wmem"))
+        may_be_unread = 16 + buffered // len(big)
+        # Freed texts stay resident for a while under AddressSanitizer (its quarantine).
+        may_grow_kib = (256 + (512 if sanitized(BIN) else 0)) * 1024
+        base = resident_kib(self.game.proc.pid)
+        sent = 0
+        sending = threading.Event()
+        sending.set()
 
         def send():
+            nonlocal sent
             try:
-                while sending:
+                while sending.is_set():
                     s.sendall(big)
+                    sent += 1
             except OSError:
                 pass
         sender = threading.Thread(target=send, daemon=True)
-        sender.start()
-        deadline = time.monotonic() + 6
-        largest = 0
-        while time.monotonic() < deadline:
-            largest = max(largest, resident_kib(self.game.proc.pid))
-            time.sleep(0.05)
-        sending = False
-        # A reset, so that what still waits in the game's receive buffer is thrown away; the
-        # texts already queued are read in the next frames.
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        s.shutdown(socket.SHUT_RDWR)
-        sender.join(timeout=10)
-        s.close()
-        self.assertLess(largest, 400 * 1024)
+        try:
+            sender.start()
+            # Until the game has read twice what it may queue: the client has had to wait.
+            deadline = time.monotonic() + TIMEOUT
+            largest, unread, read = base, 0, 0
+            while read < 16 and time.monotonic() < deadline:
+                done = sent  # before the log is counted: an unread count never too high
+                read = self.game.count_starting(read_prefix)
+                unread = max(unread, done - read)
+                largest = max(largest, resident_kib(self.game.proc.pid))
+                time.sleep(0.05)
+        finally:
+            sending.clear()
+            # A reset, so that what still waits in the game's receive buffer is thrown away;
+            # the texts already queued are read in the next frames.
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.shutdown(socket.SHUT_RDWR)
+            sender.join(timeout=TIMEOUT)
+            s.close()
+        self.assertGreaterEqual(read, 16)
+        self.assertLessEqual(unread, may_be_unread)
+        self.assertLess(largest - base, may_grow_kib)
         self.assertTrue(self.game.alive())
-        self.assertGreater(self.game.count_starting(SENT + "[1,1,1,1"), 0)
 
     def test_at_most_sixty_four_connections(self):
         clients = [upgrade() for _ in range(63)]  # and the pinger

@@ -12,7 +12,7 @@
 #include "game/scenes/LooseWindow.h"
 #include "game/settings/SettingsController.h"
 #include "game/settings/SettingsWindow.h"
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 
 using namespace menutest;
 using game::PopupType;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/socket/SocketProtocol.h"
-#include "game/socket/Utf8.h"
+#include "game/websocket/SocketProtocol.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/SocketProtocol.h"
 
 namespace game {
 namespace {

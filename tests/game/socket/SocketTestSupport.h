@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/socket/SocketConnection.h"
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/SocketConnection.h"
+#include "game/websocket/SocketProtocol.h"
 
 namespace game::test {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/socket/Events.h"
+#include "game/records/Events.h"
 #include "tests/game/socketserver/ServerTestSupport.h"
 
 using namespace game;

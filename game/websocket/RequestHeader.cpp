@@ -1,8 +1,8 @@
-#include "game/socket/RequestHeader.h"
+#include "game/websocket/RequestHeader.h"
 
 #include <re2/re2.h>
 
-#include "game/socket/Utf8.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/socket/Utf8.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 namespace {
@@ -102,6 +102,17 @@ std::string_view TrimWhiteSpace(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 }  // namespace game

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "game/socket/SocketDataFrame.h"
+#include "game/websocket/SocketDataFrame.h"
 
 namespace game {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/core/Guid.h"
-#include "game/socket/FrameReader.h"
-#include "game/socket/SocketEvent.h"
-#include "game/socket/TcpListener.h"
+#include "game/websocket/FrameReader.h"
+#include "game/websocket/SocketEvent.h"
+#include "game/websocket/TcpListener.h"
 
 namespace game {
 

@@ -1,12 +1,11 @@
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/SocketProtocol.h"
 
 #include <openssl/evp.h>
 
 #include <stdexcept>
 
 #include "engine/core/Log.h"
-#include "game/socket/JsonDocument.h"
-#include "game/socket/Utf8.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 namespace {

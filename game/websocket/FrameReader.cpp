@@ -1,6 +1,6 @@
-#include "game/socket/FrameReader.h"
+#include "game/websocket/FrameReader.h"
 
-#include "game/socket/SocketProtocol.h"
+#include "game/websocket/SocketProtocol.h"
 
 namespace game {
 namespace {

@@ -23,4 +23,7 @@ std::string EncodeAscii(std::string_view utf8);
 // U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
 std::string_view TrimWhiteSpace(std::string_view utf8);
 
+// ASCII-only letter case, enough for header and member names, which are ASCII.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 }  // namespace game

@@ -1,4 +1,4 @@
-#include "engine/platform/Application.h"
+#include "engine/application/Application.h"
 
 #include <chrono>
 #include <thread>

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/socket/RequestHeader.h"
-#include "game/socket/SocketDataFrame.h"
+#include "game/websocket/RequestHeader.h"
+#include "game/websocket/SocketDataFrame.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/socket/TcpListener.h"
+#include "game/websocket/TcpListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/playfield/Records.h"
+#include "game/records/Records.h"
 
 namespace game {
 

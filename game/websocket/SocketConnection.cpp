@@ -1,4 +1,4 @@
-#include "game/socket/SocketConnection.h"
+#include "game/websocket/SocketConnection.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
-#include "game/socket/SocketProtocol.h"
-#include "game/socket/Utf8.h"
+#include "game/websocket/SocketProtocol.h"
+#include "game/websocket/Utf8.h"
 
 namespace game {
 
