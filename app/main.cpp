@@ -6,10 +6,10 @@
 #include <string>
 
 #include "content/Scenes.h"
+#include "engine/application/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/application/Application.h"
 #include "engine/platform/Platform.h"
 
 int main(int argc, char** argv) {
@@ -23,13 +23,15 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for config.json and profile.json (default: the user's data folder)");
     cli.add_option("--seed", seed, "Seed of the random generator, for repeatable runs");
     cli.add_flag("--fast", fast, "Simulated clock: frames as fast as the machine allows");
-    cli.add_option("--seconds", seconds, "Quit after this many seconds of real (unscaled) time")->check(CLI::NonNegativeNumber);
+    cli.add_option("--seconds", seconds, "Quit after this many seconds of real (unscaled) time")
+        ->check(CLI::NonNegativeNumber);
     cli.add_flag("--log", log, "Keep the engine log on standard error for the whole run");
     cli.add_flag("--version", version, "Print the version and exit");
     CLI11_PARSE(cli, argc, argv);
 
     if (version) {
-        std::printf("orbmerge %s (build %s)\n", engine::Platform::Version().c_str(), engine::Platform::BuildId().c_str());
+        std::printf("orbmerge %s (build %s)\n", engine::Platform::Version().c_str(),
+                    engine::Platform::BuildId().c_str());
         return 0;
     }
     engine::Log::UseStandardError(log);

@@ -74,7 +74,8 @@ public:
             int level = 1 + i % 3;
             float x = -3.2f + 0.8f * static_cast<float>(i % columns);
             float y = -4.1f + 0.8f * static_cast<float>(i / columns);
-            engine::GameObject* g = engine::Instantiate(fruits->Fruits[static_cast<size_t>(level - 1)].Template, &fruits->transform());
+            engine::GameObject* g =
+                engine::Instantiate(fruits->Fruits[static_cast<size_t>(level - 1)].Template, &fruits->transform());
             g->transform().SetPosition({x, y});
             g->GetComponent<engine::Rigidbody2D>()->SetGravityScale(1);
             g->SetActive(true);
@@ -197,7 +198,8 @@ void BM_RawBox2D(benchmark::State& state) {
 
 void BM_Frame(benchmark::State& state) {
     Field& field = SharedField();
-    Cycle(state, field, [&] { field.Frame(); }, [] {});
+    Cycle(
+        state, field, [&] { field.Frame(); }, [] {});
     state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
 }
 
@@ -219,14 +221,16 @@ public:
     }
     void PrintRatios() const {
         std::printf("\nphysics step against Box2D's own step (aim: <= 1.2x)\n");
-        std::printf("  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | frame us\n");
+        std::printf(
+            "  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | frame us\n");
         for (int n : {20, 50, 80}) {
             std::string suffix = "/" + std::to_string(n) + "/min_time:1.000";
             auto whole = times_.find("BM_PhysicsStep" + suffix);
             auto inside = inBox2d_.find("BM_PhysicsStep" + suffix);
             auto raw = times_.find("BM_RawBox2D" + suffix);
             auto frame = times_.find("BM_Frame" + suffix);
-            if (whole == times_.end() || inside == inBox2d_.end() || raw == times_.end() || frame == times_.end()) continue;
+            if (whole == times_.end() || inside == inBox2d_.end() || raw == times_.end() || frame == times_.end())
+                continue;
             std::printf("  %4d %8.1f %21.1f %6.2fx | %37.1f %6.2fx | %8.1f\n", n, whole->second, inside->second,
                         whole->second / inside->second, raw->second, whole->second / raw->second, frame->second);
         }

@@ -24,14 +24,14 @@ game::CharacterRef Make(game::CharacterFlag flag, const char* name, const art::C
 }  // namespace
 
 game::CharacterRef Zandri() {
-    static game::CharacterRef c =
-        Make(game::CharacterFlag::Zandri, "Zandri", {engine::Color::Hex(0x6EC6FF), engine::Color::Hex(0xFFF1C7), false});
+    static game::CharacterRef c = Make(game::CharacterFlag::Zandri, "Zandri",
+                                       {engine::Color::Hex(0x6EC6FF), engine::Color::Hex(0xFFF1C7), false});
     return c;
 }
 
 game::CharacterRef EvilZandri() {
-    static game::CharacterRef c =
-        Make(game::CharacterFlag::EvilZandri, "EvilZandri", {engine::Color::Hex(0x9A5CE0), engine::Color::Hex(0xFF8FB1), true});
+    static game::CharacterRef c = Make(game::CharacterFlag::EvilZandri, "EvilZandri",
+                                       {engine::Color::Hex(0x9A5CE0), engine::Color::Hex(0xFF8FB1), true});
     return c;
 }
 

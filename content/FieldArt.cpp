@@ -203,131 +203,134 @@ std::shared_ptr<engine::Sprite> Panel(engine::Vec2 size) {
 
 std::shared_ptr<engine::Sprite> Character(const CharacterLook& look, Pose pose) {
     const float ppu = 160, size = 1.7f;
-    return engine::Sprite::Draw(Pixels(size, ppu), Pixels(size, ppu), ppu, [look, pose, ppu](cairo_t* cr, int w, int h) {
-        double u = ppu, cx = w / 2.0, cy = h / 2.0 + 0.05 * u;
-        double R = 0.5 * u;
-        bool reaching = pose == Pose::Alternate;
-        // Shadow.
-        Ellipse(cr, cx + 0.04 * u, cy + R + 0.02 * u, 0.4 * u, 0.08 * u);
-        cairo_set_source_rgba(cr, 0.3, 0.15, 0.1, 0.18);
-        cairo_fill(cr);
-        // Feet.
-        for (double side : {-1.0, 1.0}) {
-            Ellipse(cr, cx + side * 0.22 * u, cy + R - 0.04 * u, 0.14 * u, 0.09 * u);
-            SetColor(cr, look.body.Scaled(0.75f));
+    return engine::Sprite::Draw(
+        Pixels(size, ppu), Pixels(size, ppu), ppu, [look, pose, ppu](cairo_t* cr, int w, int h) {
+            double u = ppu, cx = w / 2.0, cy = h / 2.0 + 0.05 * u;
+            double R = 0.5 * u;
+            bool reaching = pose == Pose::Alternate;
+            // Shadow.
+            Ellipse(cr, cx + 0.04 * u, cy + R + 0.02 * u, 0.4 * u, 0.08 * u);
+            cairo_set_source_rgba(cr, 0.3, 0.15, 0.1, 0.18);
             cairo_fill(cr);
-        }
-        // Arms: resting at the sides, or raised and reaching out for the orb on its way.
-        for (double side : {-1.0, 1.0}) {
-            double sx = cx + side * 0.42 * u, sy = cy + 0.08 * u;
-            double ex = reaching ? cx + side * 0.72 * u : cx + side * 0.6 * u;
-            double ey = reaching ? cy - 0.2 * u : cy + 0.3 * u;
-            Limb(cr, sx, sy, ex, ey, 0.13 * u, look.body.Scaled(0.92f));
-        }
-        Horns(cr, cx, cy - R + 0.06 * u, u, look);
-        // Body.
-        cairo_pattern_t* g = cairo_pattern_create_radial(cx - 0.18 * u, cy - 0.22 * u, 0.05 * u, cx, cy, R);
-        engine::Color light{look.body.r + (1 - look.body.r) * 0.4f, look.body.g + (1 - look.body.g) * 0.4f,
-                            look.body.b + (1 - look.body.b) * 0.4f, 1};
-        cairo_pattern_add_color_stop_rgb(g, 0, light.r, light.g, light.b);
-        cairo_pattern_add_color_stop_rgb(g, 1, look.body.r * 0.9, look.body.g * 0.9, look.body.b * 0.9);
-        cairo_arc(cr, cx, cy, R, 0, 2 * Pi);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        SetColor(cr, look.body.Scaled(0.55f));
-        cairo_set_line_width(cr, 0.045 * u);
-        cairo_stroke(cr);
-        // Belly.
-        Ellipse(cr, cx, cy + 0.2 * u, 0.27 * u, 0.2 * u);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
-        cairo_fill(cr);
-        // Eyes.
-        for (double side : {-1.0, 1.0}) {
-            double ex = cx + side * 0.18 * u, ey = cy - 0.1 * u;
-            Ellipse(cr, ex, ey, 0.1 * u, 0.12 * u);
-            cairo_set_source_rgba(cr, 1, 1, 1, 1);
+            // Feet.
+            for (double side : {-1.0, 1.0}) {
+                Ellipse(cr, cx + side * 0.22 * u, cy + R - 0.04 * u, 0.14 * u, 0.09 * u);
+                SetColor(cr, look.body.Scaled(0.75f));
+                cairo_fill(cr);
+            }
+            // Arms: resting at the sides, or raised and reaching out for the orb on its way.
+            for (double side : {-1.0, 1.0}) {
+                double sx = cx + side * 0.42 * u, sy = cy + 0.08 * u;
+                double ex = reaching ? cx + side * 0.72 * u : cx + side * 0.6 * u;
+                double ey = reaching ? cy - 0.2 * u : cy + 0.3 * u;
+                Limb(cr, sx, sy, ex, ey, 0.13 * u, look.body.Scaled(0.92f));
+            }
+            Horns(cr, cx, cy - R + 0.06 * u, u, look);
+            // Body.
+            cairo_pattern_t* g = cairo_pattern_create_radial(cx - 0.18 * u, cy - 0.22 * u, 0.05 * u, cx, cy, R);
+            engine::Color light{look.body.r + (1 - look.body.r) * 0.4f, look.body.g + (1 - look.body.g) * 0.4f,
+                                look.body.b + (1 - look.body.b) * 0.4f, 1};
+            cairo_pattern_add_color_stop_rgb(g, 0, light.r, light.g, light.b);
+            cairo_pattern_add_color_stop_rgb(g, 1, look.body.r * 0.9, look.body.g * 0.9, look.body.b * 0.9);
+            cairo_arc(cr, cx, cy, R, 0, 2 * Pi);
+            cairo_set_source(cr, g);
             cairo_fill_preserve(cr);
-            SetColor(cr, Ink);
-            cairo_set_line_width(cr, 0.025 * u);
+            cairo_pattern_destroy(g);
+            SetColor(cr, look.body.Scaled(0.55f));
+            cairo_set_line_width(cr, 0.045 * u);
             cairo_stroke(cr);
-            double look_down = reaching ? 0.04 * u : 0;
-            cairo_arc(cr, ex + side * -0.015 * u, ey + 0.02 * u + look_down, 0.055 * u, 0, 2 * Pi);
-            SetColor(cr, Ink);
+            // Belly.
+            Ellipse(cr, cx, cy + 0.2 * u, 0.27 * u, 0.2 * u);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
             cairo_fill(cr);
-            cairo_arc(cr, ex - 0.03 * u, ey - 0.01 * u + look_down, 0.018 * u, 0, 2 * Pi);
-            cairo_set_source_rgba(cr, 1, 1, 1, 1);
-            cairo_fill(cr);
-            if (look.evil) {
-                // Mischievous brows.
-                // Low at the middle, high at the outside: a scheming frown.
-                cairo_move_to(cr, ex - side * 0.13 * u, ey - 0.11 * u);
-                cairo_line_to(cr, ex + side * 0.1 * u, ey - 0.23 * u);
+            // Eyes.
+            for (double side : {-1.0, 1.0}) {
+                double ex = cx + side * 0.18 * u, ey = cy - 0.1 * u;
+                Ellipse(cr, ex, ey, 0.1 * u, 0.12 * u);
+                cairo_set_source_rgba(cr, 1, 1, 1, 1);
+                cairo_fill_preserve(cr);
                 SetColor(cr, Ink);
-                cairo_set_line_width(cr, 0.04 * u);
+                cairo_set_line_width(cr, 0.025 * u);
+                cairo_stroke(cr);
+                double look_down = reaching ? 0.04 * u : 0;
+                cairo_arc(cr, ex + side * -0.015 * u, ey + 0.02 * u + look_down, 0.055 * u, 0, 2 * Pi);
+                SetColor(cr, Ink);
+                cairo_fill(cr);
+                cairo_arc(cr, ex - 0.03 * u, ey - 0.01 * u + look_down, 0.018 * u, 0, 2 * Pi);
+                cairo_set_source_rgba(cr, 1, 1, 1, 1);
+                cairo_fill(cr);
+                if (look.evil) {
+                    // Mischievous brows.
+                    // Low at the middle, high at the outside: a scheming frown.
+                    cairo_move_to(cr, ex - side * 0.13 * u, ey - 0.11 * u);
+                    cairo_line_to(cr, ex + side * 0.1 * u, ey - 0.23 * u);
+                    SetColor(cr, Ink);
+                    cairo_set_line_width(cr, 0.04 * u);
+                    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                    cairo_stroke(cr);
+                }
+            }
+            // Mouth: a friendly smile, or a wide grin with teeth.
+            double my = cy + 0.1 * u;
+            if (look.evil) {
+                OpenMouth(cr, cx, my, 0.22 * u, 0.2 * u, engine::Color::Hex(0x3A1F4D), 0.025 * u);
+                for (double side : {-1.0, 1.0}) {
+                    cairo_move_to(cr, cx + side * 0.13 * u, my + 0.015 * u);
+                    cairo_line_to(cr, cx + side * 0.08 * u, my + 0.09 * u);
+                    cairo_line_to(cr, cx + side * 0.04 * u, my + 0.03 * u);
+                    cairo_close_path(cr);
+                    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+                    cairo_fill(cr);
+                }
+            } else {
+                cairo_move_to(cr, cx - 0.12 * u, my);
+                cairo_curve_to(cr, cx - 0.06 * u, my + (reaching ? 0.14 : 0.1) * u, cx + 0.06 * u,
+                               my + (reaching ? 0.14 : 0.1) * u, cx + 0.12 * u, my);
+                SetColor(cr, Ink);
+                cairo_set_line_width(cr, 0.035 * u);
                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
                 cairo_stroke(cr);
             }
-        }
-        // Mouth: a friendly smile, or a wide grin with teeth.
-        double my = cy + 0.1 * u;
-        if (look.evil) {
-            OpenMouth(cr, cx, my, 0.22 * u, 0.2 * u, engine::Color::Hex(0x3A1F4D), 0.025 * u);
+            // Cheeks.
             for (double side : {-1.0, 1.0}) {
-                cairo_move_to(cr, cx + side * 0.13 * u, my + 0.015 * u);
-                cairo_line_to(cr, cx + side * 0.08 * u, my + 0.09 * u);
-                cairo_line_to(cr, cx + side * 0.04 * u, my + 0.03 * u);
-                cairo_close_path(cr);
-                cairo_set_source_rgba(cr, 1, 1, 1, 1);
+                Ellipse(cr, cx + side * 0.32 * u, cy + 0.06 * u, 0.07 * u, 0.045 * u);
+                cairo_set_source_rgba(cr, 1, 0.45, 0.6, 0.35);
                 cairo_fill(cr);
             }
-        } else {
-            cairo_move_to(cr, cx - 0.12 * u, my);
-            cairo_curve_to(cr, cx - 0.06 * u, my + (reaching ? 0.14 : 0.1) * u, cx + 0.06 * u, my + (reaching ? 0.14 : 0.1) * u,
-                           cx + 0.12 * u, my);
-            SetColor(cr, Ink);
-            cairo_set_line_width(cr, 0.035 * u);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            cairo_stroke(cr);
-        }
-        // Cheeks.
-        for (double side : {-1.0, 1.0}) {
-            Ellipse(cr, cx + side * 0.32 * u, cy + 0.06 * u, 0.07 * u, 0.045 * u);
-            cairo_set_source_rgba(cr, 1, 0.45, 0.6, 0.35);
-            cairo_fill(cr);
-        }
-    });
+        });
 }
 
 std::shared_ptr<engine::Sprite> ChargeBar(const CharacterLook& look, float length, float thickness) {
     const float ppu = 64;
-    return engine::Sprite::Draw(Pixels(length, ppu), Pixels(thickness, ppu), ppu, [look, ppu](cairo_t* cr, int w, int h) {
-        RoundedRectangle(cr, 1, 1, w - 2, h - 2, h / 2.0 - 1);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-        engine::Color c = look.body;
-        cairo_pattern_add_color_stop_rgb(g, 0, c.r + (1 - c.r) * 0.45, c.g + (1 - c.g) * 0.45, c.b + (1 - c.b) * 0.45);
-        cairo_pattern_add_color_stop_rgb(g, 1, c.r * 0.8, c.g * 0.8, c.b * 0.8);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        // Diagonal stripes within the bar.
-        cairo_save(cr);
-        cairo_clip_preserve(cr);
-        cairo_new_path(cr);
-        for (double x = -h; x < w + h; x += 0.36 * ppu) {
-            cairo_move_to(cr, x, h);
-            cairo_line_to(cr, x + h, 0);
-            cairo_line_to(cr, x + h + 0.14 * ppu, 0);
-            cairo_line_to(cr, x + 0.14 * ppu, h);
-            cairo_close_path(cr);
-        }
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.2);
-        cairo_fill(cr);
-        cairo_rectangle(cr, 0, h * 0.12, w, h * 0.22);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
-        cairo_fill(cr);
-        cairo_restore(cr);
-    });
+    return engine::Sprite::Draw(Pixels(length, ppu), Pixels(thickness, ppu), ppu,
+                                [look, ppu](cairo_t* cr, int w, int h) {
+                                    RoundedRectangle(cr, 1, 1, w - 2, h - 2, h / 2.0 - 1);
+                                    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+                                    engine::Color c = look.body;
+                                    cairo_pattern_add_color_stop_rgb(g, 0, c.r + (1 - c.r) * 0.45,
+                                                                     c.g + (1 - c.g) * 0.45, c.b + (1 - c.b) * 0.45);
+                                    cairo_pattern_add_color_stop_rgb(g, 1, c.r * 0.8, c.g * 0.8, c.b * 0.8);
+                                    cairo_set_source(cr, g);
+                                    cairo_fill_preserve(cr);
+                                    cairo_pattern_destroy(g);
+                                    // Diagonal stripes within the bar.
+                                    cairo_save(cr);
+                                    cairo_clip_preserve(cr);
+                                    cairo_new_path(cr);
+                                    for (double x = -h; x < w + h; x += 0.36 * ppu) {
+                                        cairo_move_to(cr, x, h);
+                                        cairo_line_to(cr, x + h, 0);
+                                        cairo_line_to(cr, x + h + 0.14 * ppu, 0);
+                                        cairo_line_to(cr, x + 0.14 * ppu, h);
+                                        cairo_close_path(cr);
+                                    }
+                                    cairo_set_source_rgba(cr, 1, 1, 1, 0.2);
+                                    cairo_fill(cr);
+                                    cairo_rectangle(cr, 0, h * 0.12, w, h * 0.22);
+                                    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+                                    cairo_fill(cr);
+                                    cairo_restore(cr);
+                                });
 }
 
 std::shared_ptr<engine::Sprite> ChargeTrack(float length, float thickness) {
@@ -397,58 +400,59 @@ std::shared_ptr<engine::Sprite> CombinationWheel(const CharacterLook& look, floa
 
 std::shared_ptr<engine::Sprite> SpecialOrb(const CharacterLook& look, float diameter, bool alternate) {
     const float ppu = 128;
-    return engine::Sprite::Draw(Pixels(diameter, ppu), Pixels(diameter, ppu), ppu, [look, alternate](cairo_t* cr, int w, int h) {
-        double cx = w / 2.0, cy = h / 2.0, R = w * 0.42;
-        cairo_pattern_t* g = cairo_pattern_create_radial(cx - R * 0.35, cy - R * 0.4, R * 0.1, cx, cy, R);
-        engine::Color c = alternate ? look.accent : look.body;
-        cairo_pattern_add_color_stop_rgb(g, 0, c.r + (1 - c.r) * 0.5, c.g + (1 - c.g) * 0.5, c.b + (1 - c.b) * 0.5);
-        cairo_pattern_add_color_stop_rgb(g, 1, c.r * 0.8, c.g * 0.8, c.b * 0.8);
-        cairo_arc(cr, cx, cy, R, 0, 2 * Pi);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        SetColor(cr, c.Scaled(0.55f));
-        cairo_set_line_width(cr, R * 0.09);
-        cairo_stroke(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
-        if (!look.evil) {
-            // A weight with a downward arrow: ten times heavier.
-            cairo_move_to(cr, cx - R * 0.42, cy + R * 0.3);
-            cairo_line_to(cr, cx - R * 0.28, cy - R * 0.22);
-            cairo_line_to(cr, cx + R * 0.28, cy - R * 0.22);
-            cairo_line_to(cr, cx + R * 0.42, cy + R * 0.3);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, cx, cy - R * 0.34, R * 0.15, Pi, 2 * Pi);
+    return engine::Sprite::Draw(
+        Pixels(diameter, ppu), Pixels(diameter, ppu), ppu, [look, alternate](cairo_t* cr, int w, int h) {
+            double cx = w / 2.0, cy = h / 2.0, R = w * 0.42;
+            cairo_pattern_t* g = cairo_pattern_create_radial(cx - R * 0.35, cy - R * 0.4, R * 0.1, cx, cy, R);
+            engine::Color c = alternate ? look.accent : look.body;
+            cairo_pattern_add_color_stop_rgb(g, 0, c.r + (1 - c.r) * 0.5, c.g + (1 - c.g) * 0.5, c.b + (1 - c.b) * 0.5);
+            cairo_pattern_add_color_stop_rgb(g, 1, c.r * 0.8, c.g * 0.8, c.b * 0.8);
+            cairo_arc(cr, cx, cy, R, 0, 2 * Pi);
+            cairo_set_source(cr, g);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(g);
+            SetColor(cr, c.Scaled(0.55f));
             cairo_set_line_width(cr, R * 0.09);
             cairo_stroke(cr);
-            cairo_move_to(cr, cx, cy - R * 0.02);
-            cairo_line_to(cr, cx, cy + R * 0.2);
-            SetColor(cr, c.Scaled(0.6f));
-            cairo_set_line_width(cr, R * 0.1);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            cairo_stroke(cr);
-            cairo_move_to(cr, cx - R * 0.12, cy + R * 0.1);
-            cairo_line_to(cr, cx, cy + R * 0.24);
-            cairo_line_to(cr, cx + R * 0.12, cy + R * 0.1);
-            cairo_stroke(cr);
-        } else {
-            // Two chasing arrows: everything swaps places.
-            cairo_set_line_width(cr, R * 0.13);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            for (int i = 0; i < 2; ++i) {
-                double start = i * Pi;
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, cx, cy, R * 0.5, start + 0.3, start + Pi - 0.3);
-                cairo_stroke(cr);
-                double a = start + Pi - 0.3;
-                double ax = cx + std::cos(a) * R * 0.5, ay = cy + std::sin(a) * R * 0.5;
-                Star(cr, ax, ay, R * 0.2, R * 0.08, 3);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+            if (!look.evil) {
+                // A weight with a downward arrow: ten times heavier.
+                cairo_move_to(cr, cx - R * 0.42, cy + R * 0.3);
+                cairo_line_to(cr, cx - R * 0.28, cy - R * 0.22);
+                cairo_line_to(cr, cx + R * 0.28, cy - R * 0.22);
+                cairo_line_to(cr, cx + R * 0.42, cy + R * 0.3);
+                cairo_close_path(cr);
                 cairo_fill(cr);
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, cx, cy - R * 0.34, R * 0.15, Pi, 2 * Pi);
+                cairo_set_line_width(cr, R * 0.09);
+                cairo_stroke(cr);
+                cairo_move_to(cr, cx, cy - R * 0.02);
+                cairo_line_to(cr, cx, cy + R * 0.2);
+                SetColor(cr, c.Scaled(0.6f));
+                cairo_set_line_width(cr, R * 0.1);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_stroke(cr);
+                cairo_move_to(cr, cx - R * 0.12, cy + R * 0.1);
+                cairo_line_to(cr, cx, cy + R * 0.24);
+                cairo_line_to(cr, cx + R * 0.12, cy + R * 0.1);
+                cairo_stroke(cr);
+            } else {
+                // Two chasing arrows: everything swaps places.
+                cairo_set_line_width(cr, R * 0.13);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                for (int i = 0; i < 2; ++i) {
+                    double start = i * Pi;
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, cx, cy, R * 0.5, start + 0.3, start + Pi - 0.3);
+                    cairo_stroke(cr);
+                    double a = start + Pi - 0.3;
+                    double ax = cx + std::cos(a) * R * 0.5, ay = cy + std::sin(a) * R * 0.5;
+                    Star(cr, ax, ay, R * 0.2, R * 0.08, 3);
+                    cairo_fill(cr);
+                }
             }
-        }
-    });
+        });
 }
 
 }  // namespace content::art

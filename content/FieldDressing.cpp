@@ -5,9 +5,9 @@
 
 #include "content/OrbArt.h"
 #include "engine/core/GameObject.h"
-#include "engine/render/ParticleSystem.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/playfield/FruitCollision.h"
 #include "game/settings/ProfileController.h"
 
@@ -29,8 +29,8 @@ void LossLineGlow::Update() {
     phase_ += dt * 9;
     float pulse = heat_ * (0.75f + 0.25f * std::sin(phase_));
     if (auto* r = gameObject().GetComponent<engine::SpriteRenderer>()) {
-        r->color = {Calm.r + (Alarm.r - Calm.r) * pulse, Calm.g + (Alarm.g - Calm.g) * pulse, Calm.b + (Alarm.b - Calm.b) * pulse,
-                    Calm.a + (Alarm.a - Calm.a) * pulse};
+        r->color = {Calm.r + (Alarm.r - Calm.r) * pulse, Calm.g + (Alarm.g - Calm.g) * pulse,
+                    Calm.b + (Alarm.b - Calm.b) * pulse, Calm.a + (Alarm.a - Calm.a) * pulse};
         float s = 1 + 0.35f * pulse;
         transform().SetLocalScale({1, s});
     }

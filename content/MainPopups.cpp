@@ -45,8 +45,10 @@ void AddPauseWindow(engine::Transform* canvas) {
     AddLabel(p, "Title", "PauseTitle", {0, 265}, {640, 100}, 72);
     const Vec2 size{520, 100};
     AddButton(p, "Continue", "Continue", {0, 130}, size)->onClick.Add(w, &game::PauseWindow::ContinueGame);
-    AddButton(p, "Restart", "Restart", {0, 10}, size, ButtonStyle::Secondary)->onClick.Add(w, &game::PauseWindow::RestartGame);
-    AddButton(p, "Settings", "Settings", {0, -110}, size, ButtonStyle::Secondary)->onClick.Add(w, &game::PauseWindow::Settings);
+    AddButton(p, "Restart", "Restart", {0, 10}, size, ButtonStyle::Secondary)
+        ->onClick.Add(w, &game::PauseWindow::RestartGame);
+    AddButton(p, "Settings", "Settings", {0, -110}, size, ButtonStyle::Secondary)
+        ->onClick.Add(w, &game::PauseWindow::Settings);
     AddButton(p, "ReturnTitle", "ReturnTitle", {0, -230}, size, ButtonStyle::Secondary)
         ->onClick.Add(w, &game::PauseWindow::ReturnTitle);
 }
@@ -60,7 +62,8 @@ void AddLooseWindow(engine::Transform* canvas) {
     w->highscore = AddText(p, "Highscore", "最高分: 0", {0, 100}, {700, 60}, 42, palette::InkSoft);
     const Vec2 size{520, 100};
     AddButton(p, "Restart", "Restart", {0, -25}, size)->onClick.Add(w, &game::LooseWindow::RestartGame);
-    AddButton(p, "Settings", "Settings", {0, -145}, size, ButtonStyle::Secondary)->onClick.Add(w, &game::LooseWindow::Settings);
+    AddButton(p, "Settings", "Settings", {0, -145}, size, ButtonStyle::Secondary)
+        ->onClick.Add(w, &game::LooseWindow::Settings);
     AddButton(p, "ReturnTitle", "ReturnTitle", {0, -265}, size, ButtonStyle::Secondary)
         ->onClick.Add(w, &game::LooseWindow::ReturnTitle);
     w->gameObject().AddComponent<LooseEventLink>()->Window = w;

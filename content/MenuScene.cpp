@@ -34,7 +34,7 @@ void AddDecorations(engine::Transform* canvas) {
     };
     // Orbs of the merge chain resting along the lower corners and floating near the title.
     const Deco orbs[] = {
-        {1, At(150, 120), 150}, {2, At(300, 95), 110},  {3, At(215, 250), 170}, {4, At(1780, 130), 190},
+        {1, At(150, 120), 150},  {2, At(300, 95), 110},   {3, At(215, 250), 170}, {4, At(1780, 130), 190},
         {5, At(1590, 100), 120}, {7, At(1700, 300), 140}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
         {10, At(1480, 760), 60}, {6, At(430, 730), 56},
     };
@@ -48,9 +48,10 @@ void AddCreditsWindow(engine::Transform* canvas) {
     AddLabel(p, "Title", "CreditsTitle", {0, 370}, {1000, 90}, 66);
     AddLabel(p, "Intro", "CreditsIntro", {0, 285}, {1300, 60}, 34, palette::InkSoft);
     using Link = void (game::CreditsWindow::*)();
-    const Link links[] = {&game::CreditsWindow::OpenSdl,     &game::CreditsWindow::OpenBox2D, &game::CreditsWindow::OpenCairo,
-                          &game::CreditsWindow::OpenJson,    &game::CreditsWindow::OpenOpenSsl, &game::CreditsWindow::OpenRe2,
-                          &game::CreditsWindow::OpenFmt,     &game::CreditsWindow::OpenCli11, &game::CreditsWindow::OpenWenQuanYi};
+    const Link links[] = {
+        &game::CreditsWindow::OpenSdl,  &game::CreditsWindow::OpenBox2D,   &game::CreditsWindow::OpenCairo,
+        &game::CreditsWindow::OpenJson, &game::CreditsWindow::OpenOpenSsl, &game::CreditsWindow::OpenRe2,
+        &game::CreditsWindow::OpenFmt,  &game::CreditsWindow::OpenCli11,   &game::CreditsWindow::OpenWenQuanYi};
     for (size_t i = 0; i < game::CreditsWindow::Projects.size(); ++i) {
         const auto& project = game::CreditsWindow::Projects[i];
         Vec2 at{-450.0f + 450.0f * static_cast<float>(i % 3), 160.0f - 160.0f * static_cast<float>(i / 3)};
@@ -83,11 +84,14 @@ void BuildMenuContent(engine::Scene&) {
     engine::Transform* m = &menuRoot->transform();
     const Vec2 size{560, 96};
     AddButton(m, "Play", "Play", At(960, 585), size)->onClick.Add(menu, &game::HomeMenu::PlayGame);
-    AddButton(m, "Settings", "Settings", At(960, 470), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::Settings);
-    AddButton(m, "Credits", "Credits", At(960, 355), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::Credits);
+    AddButton(m, "Settings", "Settings", At(960, 470), size, ButtonStyle::Light)
+        ->onClick.Add(menu, &game::HomeMenu::Settings);
+    AddButton(m, "Credits", "Credits", At(960, 355), size, ButtonStyle::Light)
+        ->onClick.Add(menu, &game::HomeMenu::Credits);
     engine::Button* language = AddButton(m, "Language", "Language", At(960, 240), size, ButtonStyle::Light);
     language->onClick.Add(menu, &game::HomeMenu::ChangeLanguage);
-    language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language", std::make_shared<LocaleName>());
+    language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language",
+                                                                                       std::make_shared<LocaleName>());
     AddButton(m, "Exit", "Exit", At(960, 125), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);
 
     AddSettingsWindow(c, true);

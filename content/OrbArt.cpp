@@ -26,7 +26,9 @@ constexpr std::array<uint32_t, MaximumLevel> Palette = {
 
 constexpr engine::Color Ink = engine::Color::Hex(0x3B2A2E);
 
-engine::Color Lighter(engine::Color c, float f) { return {c.r + (1 - c.r) * f, c.g + (1 - c.g) * f, c.b + (1 - c.b) * f, c.a}; }
+engine::Color Lighter(engine::Color c, float f) {
+    return {c.r + (1 - c.r) * f, c.g + (1 - c.g) * f, c.b + (1 - c.b) * f, c.a};
+}
 
 // Room around the body for the shadow, the outline and, on the top level, the glow.
 double PadFactor(int level) { return level >= MaximumLevel ? 0.42 : 0.16; }
@@ -92,7 +94,8 @@ void Face(cairo_t* cr, double cx, double cy, double R, int level, bool alternate
     } else {
         double curve = (0.05 + 0.08 * happiness) * R;
         cairo_move_to(cr, cx - width, mouthY);
-        cairo_curve_to(cr, cx - width * 0.5, mouthY + curve * 1.6, cx + width * 0.5, mouthY + curve * 1.6, cx + width, mouthY);
+        cairo_curve_to(cr, cx - width * 0.5, mouthY + curve * 1.6, cx + width * 0.5, mouthY + curve * 1.6, cx + width,
+                       mouthY);
         SetColor(cr, Ink);
         cairo_set_line_width(cr, 0.045 * R);
         cairo_stroke(cr);
@@ -196,9 +199,13 @@ void Star(cairo_t* cr, double cx, double cy, double outer, double inner, int poi
     cairo_close_path(cr);
 }
 
-float OrbRadius(int level) { return 0.26f * std::pow(1.214f, static_cast<float>(std::clamp(level, 1, MaximumLevel) - 1)); }
+float OrbRadius(int level) {
+    return 0.26f * std::pow(1.214f, static_cast<float>(std::clamp(level, 1, MaximumLevel) - 1));
+}
 
-engine::Color OrbColor(int level) { return engine::Color::Hex(Palette[static_cast<size_t>(std::clamp(level, 1, MaximumLevel) - 1)]); }
+engine::Color OrbColor(int level) {
+    return engine::Color::Hex(Palette[static_cast<size_t>(std::clamp(level, 1, MaximumLevel) - 1)]);
+}
 
 std::shared_ptr<engine::Sprite> Orb(int level, bool alternate) {
     double R = OrbRadius(level) * OrbPixelsPerUnit;

@@ -126,18 +126,21 @@ void WireBubble(engine::Animator& animator, float size) {
         if (auto* r = g.GetComponent<engine::SpriteRenderer>()) r->SetEnabled(s > 0.001f);
     };
     animator.AddState("Hidden", {0, false, [scaleTo](GameObject& g, float) { scaleTo(g, 0); }, {}});
-    animator.AddState("Showing", {0.18f, false,
+    animator.AddState("Showing", {0.18f,
+                                  false,
                                   [scaleTo, size](GameObject& g, float t) {
                                       float overshoot = 1 + 0.15f * std::sin(t * std::numbers::pi_v<float>);
                                       scaleTo(g, size * t * overshoot);
                                   },
                                   {}});
-    animator.AddState("Shown", {1.4f, true,
+    animator.AddState("Shown", {1.4f,
+                                true,
                                 [scaleTo, size](GameObject& g, float t) {
                                     scaleTo(g, size * (1 + 0.035f * std::sin(t * 2 * std::numbers::pi_v<float>)));
                                 },
                                 {}});
-    animator.AddState("Hiding", {0.12f, false, [scaleTo, size](GameObject& g, float t) { scaleTo(g, size * (1 - t)); }, {}});
+    animator.AddState("Hiding",
+                      {0.12f, false, [scaleTo, size](GameObject& g, float t) { scaleTo(g, size * (1 - t)); }, {}});
     using C = engine::Animator::Condition;
     animator.AddTransition({"Hidden", "Showing", {C{"IsVisible", false, true}}, false});
     animator.AddTransition({"Showing", "Shown", {}, true});
@@ -181,7 +184,8 @@ engine::Prefab OrbTemplate(game::FruitsController* fruits, int level) {
 
         // A gentle sway while the orb waits in the preview; the preview switches it on.
         auto* sway = g.AddComponent<engine::Animator>();
-        sway->AddState("Idle", {1.6f, true,
+        sway->AddState("Idle", {1.6f,
+                                true,
                                 [](GameObject& o, float t) {
                                     o.transform().SetLocalRotation(5 * std::sin(t * 2 * std::numbers::pi_v<float>));
                                 },
@@ -306,7 +310,9 @@ void AddPanels(engine::Scene& scene, game::FruitsController& fruits) {
     Picture(*scorePanel, Pictures().scorePanel, PanelLayer);
     Text(scene, "ScoreLabel", {-L::SideColumnX, 4.3f}, "SCORE", 0.42f, LabelInk);
     fruits.ScoreField = Text(scene, "Score", {-L::SideColumnX, 3.55f}, "0", 0.95f, TextInk);
-    Text(scene, "BestScore", {-L::SideColumnX, 2.8f}, "BEST 0", 0.36f, LabelInk)->gameObject().AddComponent<BestScoreText>();
+    Text(scene, "BestScore", {-L::SideColumnX, 2.8f}, "BEST 0", 0.36f, LabelInk)
+        ->gameObject()
+        .AddComponent<BestScoreText>();
 
     GameObject* nextPanel = scene.CreateObject("NextPanel");
     nextPanel->transform().SetPosition({L::SideColumnX, 3.35f});

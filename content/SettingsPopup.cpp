@@ -47,7 +47,9 @@ game::SettingsWindow* AddSettingsWindow(engine::Transform* canvas, bool socketCh
         {"Tutorial", w->TutorialEnabled, &game::SettingsWindow::ToggleTutorial, {leftSwitch, top}},
         {"Highlight", w->HighlightEnabled, &game::SettingsWindow::ToggleHighlight, {leftSwitch, top - step}},
         {"Dropline", w->DroplineEnabled, &game::SettingsWindow::ToggleDropline, {leftSwitch, top - 2 * step}},
-        {"HorizontalDropVelocity", w->HorizontalDropVelocityEnabled, &game::SettingsWindow::ToggleHorizontalDropVelocity,
+        {"HorizontalDropVelocity",
+         w->HorizontalDropVelocityEnabled,
+         &game::SettingsWindow::ToggleHorizontalDropVelocity,
          {leftSwitch, top - 3 * step}},
         {"Socket", w->SocketEnabled, &game::SettingsWindow::ToggleSocket, {rightSwitch, top}},
         {"MouseControl", w->MouseControlEnabled, &game::SettingsWindow::ToggleMouseControl, {rightSwitch, top - step}},
@@ -58,7 +60,8 @@ game::SettingsWindow* AddSettingsWindow(engine::Transform* canvas, bool socketCh
         t->onValueChanged.Add(w, row.op);
         row.field = t;
     }
-    AddLabel(p, "SocketHint", "SocketHint", {rightSwitch - 330, top - 44}, {520, 40}, 24, palette::InkSoft, Align::Left);
+    AddLabel(p, "SocketHint", "SocketHint", {rightSwitch - 330, top - 44}, {520, 40}, 24, palette::InkSoft,
+             Align::Left);
 
     // Drag or follow: a choice of one under mouse control.
     float choiceY = top - 2 * step;

@@ -26,7 +26,6 @@ using engine::Sprite;
 using SpritePtr = std::shared_ptr<const Sprite>;
 constexpr double Pi = 3.14159265358979323846;
 
-
 using art::RoundedRectangle;
 using art::SetColor;
 
@@ -171,9 +170,12 @@ engine::Image* AddImage(engine::Transform* parent, const std::string& name, Vec2
 void WirePulse(engine::Animator& animator) {
     animator.updateMode = engine::Animator::UpdateMode::UnscaledTime;
     auto pulse = [](float phase) {
-        return engine::AnimationClip{1.2f, true, [phase](engine::GameObject& g, float t) {
+        return engine::AnimationClip{1.2f,
+                                     true,
+                                     [phase](engine::GameObject& g, float t) {
                                          float wave = 0.5f + 0.5f * std::cos(2 * static_cast<float>(Pi) * (t + phase));
-                                         if (auto* img = g.GetComponent<engine::Image>()) img->color.a = 0.6f + 0.4f * wave;
+                                         if (auto* img = g.GetComponent<engine::Image>())
+                                             img->color.a = 0.6f + 0.4f * wave;
                                      },
                                      {}};
     };
@@ -214,7 +216,8 @@ engine::Image* AddOrb(engine::Transform* parent, int level, Vec2 center, float d
     return image;
 }
 
-engine::RectTransform* AddPanel(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, Color color) {
+engine::RectTransform* AddPanel(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size,
+                                Color color) {
     engine::RectTransform* panel = engine::CreateUiObject(name, parent);
     panel->SetAnchored({0.5f, 0.5f}, center, size);
     engine::RectTransform* shadow = engine::CreateUiObject("Shadow", &panel->transform());
@@ -230,8 +233,8 @@ engine::RectTransform* AddPanel(engine::Transform* parent, const std::string& na
     return panel;
 }
 
-engine::Text* AddText(engine::Transform* parent, const std::string& name, const std::string& text, Vec2 center, Vec2 size,
-                      float fontSize, Color color, engine::Text::HorizontalAlign align) {
+engine::Text* AddText(engine::Transform* parent, const std::string& name, const std::string& text, Vec2 center,
+                      Vec2 size, float fontSize, Color color, engine::Text::HorizontalAlign align) {
     engine::RectTransform* rt = engine::CreateUiObject(name, parent);
     rt->SetAnchored({0.5f, 0.5f}, center, size);
     auto* t = rt->gameObject().AddComponent<engine::Text>();
@@ -242,8 +245,8 @@ engine::Text* AddText(engine::Transform* parent, const std::string& name, const 
     return t;
 }
 
-engine::Text* AddLabel(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center, Vec2 size,
-                       float fontSize, Color color, engine::Text::HorizontalAlign align) {
+engine::Text* AddLabel(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center,
+                       Vec2 size, float fontSize, Color color, engine::Text::HorizontalAlign align) {
     RegisterStrings();
     engine::Text* t = AddText(parent, name, {}, center, size, fontSize, color, align);
     if (!key.empty()) t->gameObject().AddComponent<engine::LocalizedText>(StringTable, key);
@@ -266,8 +269,8 @@ void AddFocusRing(engine::Selectable& entry, Vec2 size, float radius) {
     ring->gameObject().SetActive(false);
 }
 
-engine::Button* AddButton(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center, Vec2 size,
-                          ButtonStyle style) {
+engine::Button* AddButton(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center,
+                          Vec2 size, ButtonStyle style) {
     // The button is the whole group (shadow, face, label, focus ring), so it grows as one.
     engine::RectTransform* root = engine::CreateUiObject(name, parent);
     root->SetAnchored({0.5f, 0.5f}, center, size);
@@ -283,7 +286,9 @@ engine::Button* AddButton(engine::Transform* parent, const std::string& name, co
     s->pixelsPerUnitMultiplier = 3;
     s->color = Color{1, 1, 1, 0.45f};
     s->raycastTarget = false;
-    Color fill = style == ButtonStyle::Primary ? palette::Accent : style == ButtonStyle::Light ? palette::Light : palette::Secondary;
+    Color fill = style == ButtonStyle::Primary ? palette::Accent
+                 : style == ButtonStyle::Light ? palette::Light
+                                               : palette::Secondary;
     engine::Image* face = Rounded(AddImage(&root->transform(), "Face", {0, 0}, size, fill), radius);
     auto* button = root->gameObject().AddComponent<engine::Button>();
     button->targetGraphic = face;
@@ -295,7 +300,8 @@ engine::Button* AddButton(engine::Transform* parent, const std::string& name, co
 }
 
 namespace {
-engine::Toggle* AddToggleWith(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, SpritePtr off, SpritePtr on) {
+engine::Toggle* AddToggleWith(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, SpritePtr off,
+                              SpritePtr on) {
     engine::Image* back = AddImage(parent, name, center, size, Color{});
     back->sprite = std::move(off);
     auto* toggle = back->gameObject().AddComponent<engine::Toggle>();

@@ -21,13 +21,13 @@ using engine::Color;
 using engine::Vec2;
 
 namespace palette {
-inline constexpr Color Ink = Color::Hex(0x3B2F4A);       // text on light panels
-inline constexpr Color InkSoft = Color::Hex(0x7A6A86);   // hints
+inline constexpr Color Ink = Color::Hex(0x3B2F4A);      // text on light panels
+inline constexpr Color InkSoft = Color::Hex(0x7A6A86);  // hints
 inline constexpr Color Panel = Color::Hex(0xFFFBF5);
-inline constexpr Color Accent = Color::Hex(0x5B8DEF);    // primary buttons, fills, switches on
+inline constexpr Color Accent = Color::Hex(0x5B8DEF);     // primary buttons, fills, switches on
 inline constexpr Color Secondary = Color::Hex(0xF1E4D6);  // secondary buttons on panels, tracks
 inline constexpr Color Light = Color::Hex(0xFFFDF9);      // buttons on the background
-inline constexpr Color Focus = Color::Hex(0xFFC23A);     // the focus ring
+inline constexpr Color Focus = Color::Hex(0xFFC23A);      // the focus ring
 inline constexpr Color Backdrop = Color{0.12f, 0.08f, 0.16f, 0.55f};
 }  // namespace palette
 
@@ -43,20 +43,20 @@ engine::Image* AddOrb(engine::Transform* parent, int level, Vec2 center, float d
 engine::RectTransform* AddPanel(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size,
                                 Color color = palette::Panel);
 // A text view showing a localized entry of the string table (an empty key: a plain text view).
-engine::Text* AddLabel(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center, Vec2 size,
-                       float fontSize, Color color = palette::Ink,
+engine::Text* AddLabel(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center,
+                       Vec2 size, float fontSize, Color color = palette::Ink,
                        engine::Text::HorizontalAlign align = engine::Text::HorizontalAlign::Center);
 // A text view with a fixed text (not localized).
-engine::Text* AddText(engine::Transform* parent, const std::string& name, const std::string& text, Vec2 center, Vec2 size,
-                      float fontSize, Color color = palette::Ink,
+engine::Text* AddText(engine::Transform* parent, const std::string& name, const std::string& text, Vec2 center,
+                      Vec2 size, float fontSize, Color color = palette::Ink,
                       engine::Text::HorizontalAlign align = engine::Text::HorizontalAlign::Center);
 
 // Primary: the accent colour; Secondary: a quiet fill for panels; Light: near-white, for the
 // warm background.
 enum class ButtonStyle { Primary, Secondary, Light };
 // A menu button with a localized label (see AddLabel) and a focus ring.
-engine::Button* AddButton(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center, Vec2 size,
-                          ButtonStyle style = ButtonStyle::Primary);
+engine::Button* AddButton(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 center,
+                          Vec2 size, ButtonStyle style = ButtonStyle::Primary);
 // A pill switch (on/off) or a round choice (one of a pair), with a focus ring.
 engine::Toggle* AddSwitch(engine::Transform* parent, const std::string& name, Vec2 center);
 engine::Toggle* AddChoice(engine::Transform* parent, const std::string& name, Vec2 center);
@@ -78,8 +78,8 @@ struct WindowParts {
 WindowParts AddWindowFrame(engine::Transform* canvas, const std::string& name, Vec2 panelSize);
 
 template <class W>
-W* AddWindow(engine::Transform* canvas, const std::string& name, Vec2 panelSize, std::vector<game::PopupType> incompatible,
-             engine::RectTransform*& panel) {
+W* AddWindow(engine::Transform* canvas, const std::string& name, Vec2 panelSize,
+             std::vector<game::PopupType> incompatible, engine::RectTransform*& panel) {
     WindowParts parts = AddWindowFrame(canvas, name, panelSize);
     W* window = parts.root->AddComponent<W>();
     window->IncompatiblePopups = std::move(incompatible);

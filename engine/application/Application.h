@@ -26,12 +26,12 @@ struct ScreenSize {
 
 struct ApplicationOptions {
     std::string title = "orbmerge";
-    bool headless = false;        // no window, no audio device; everything else runs
-    bool fast = false;            // simulated clock, frames as fast as the machine allows
-    std::optional<double> seconds;  // quit after this much real (unscaled) time
-    double fastFrame = 0.02;      // simulated seconds per frame in a fast run
+    bool headless = false;                // no window, no audio device; everything else runs
+    bool fast = false;                    // simulated clock, frames as fast as the machine allows
+    std::optional<double> seconds;        // quit after this much real (unscaled) time
+    double fastFrame = 0.02;              // simulated seconds per frame in a fast run
     std::optional<ScreenSize> offscreen;  // draw into an offscreen target instead of a window
-    ScreenSize window{1280, 720};  // the window's first size
+    ScreenSize window{1280, 720};         // the window's first size
     bool vsync = true;
 };
 

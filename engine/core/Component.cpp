@@ -25,7 +25,9 @@ void Component::SetEnabled(bool value) {
         Engine::Current().Disable(this);
 }
 
-RoutineHandle Component::StartCoroutine(Routine routine) { return Engine::Current().StartRoutine(this, std::move(routine)); }
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    return Engine::Current().StartRoutine(this, std::move(routine));
+}
 void Component::StopCoroutine(RoutineHandle handle) { Engine::Current().StopRoutine(handle); }
 void Component::StopAllCoroutines() { Engine::Current().StopRoutines(this); }
 bool Component::IsRunning(RoutineHandle handle) const { return Engine::Current().IsRoutineRunning(handle); }

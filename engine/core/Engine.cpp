@@ -13,9 +13,7 @@ void CollectTree(GameObject* root, std::vector<GameObject*>& out) {
     for (auto* ch : root->transform().children()) CollectTree(&ch->gameObject(), out);
 }
 
-bool Stopped(const Component* c) {
-    return c->EngineState().destroyRequested || c->gameObject().IsDestroyRequested();
-}
+bool Stopped(const Component* c) { return c->EngineState().destroyRequested || c->gameObject().IsDestroyRequested(); }
 }  // namespace
 
 namespace detail {
@@ -45,7 +43,9 @@ Engine& Engine::Current() { return *current; }
 Engine* Engine::TryCurrent() { return current; }
 
 void Engine::AddSystem(System* system) { systems_.push_back(system); }
-void Engine::RemoveSystem(System* system) { systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end()); }
+void Engine::RemoveSystem(System* system) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
 
 void Engine::Step(double dt) {
     if (auto* sim = simulatedClock()) sim->Advance(dt);
@@ -261,7 +261,8 @@ void Engine::FlushDestroyed() {
 RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
     if (!routine.Valid()) return {};
     if (!owner->gameObject().activeInHierarchy()) {
-        Log::Warning("Coroutine couldn't be started because the game object '{0}' is inactive!", owner->gameObject().name);
+        Log::Warning("Coroutine couldn't be started because the game object '{0}' is inactive!",
+                     owner->gameObject().name);
         return {};
     }
     auto entry = std::make_unique<RoutineEntry>();
@@ -318,11 +319,20 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         bool ready = false;
         bool later = time_.frameCount > e->frame;
         switch (e->kind) {
-            case WaitKind::NextFrame: ready = !endOfFrame && later; break;
-            case WaitKind::GameSeconds: ready = !endOfFrame && later && time_.time + 1e-7 >= e->until; break;
-            case WaitKind::RealSeconds: ready = !endOfFrame && later && time_.unscaledTime + 1e-7 >= e->until; break;
-            case WaitKind::EndOfFrame: ready = endOfFrame; break;
-            case WaitKind::None: break;
+            case WaitKind::NextFrame:
+                ready = !endOfFrame && later;
+                break;
+            case WaitKind::GameSeconds:
+                ready = !endOfFrame && later && time_.time + 1e-7 >= e->until;
+                break;
+            case WaitKind::RealSeconds:
+                ready = !endOfFrame && later && time_.unscaledTime + 1e-7 >= e->until;
+                break;
+            case WaitKind::EndOfFrame:
+                ready = endOfFrame;
+                break;
+            case WaitKind::None:
+                break;
         }
         if (ready) Resume(*e);
     }
@@ -331,7 +341,8 @@ void Engine::ResumeRoutines(bool endOfFrame) {
 void Engine::SweepRoutines() {
     // Frames are destroyed only here, never while a routine runs, so a routine may stop itself.
     auto dead = std::stable_partition(routines_.begin(), routines_.end(), [](auto& e) { return !e->stopped; });
-    std::vector<std::unique_ptr<RoutineEntry>> doomed(std::make_move_iterator(dead), std::make_move_iterator(routines_.end()));
+    std::vector<std::unique_ptr<RoutineEntry>> doomed(std::make_move_iterator(dead),
+                                                      std::make_move_iterator(routines_.end()));
     routines_.erase(dead, routines_.end());
     doomed.clear();
 }

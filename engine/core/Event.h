@@ -50,7 +50,9 @@ public:
     }
 
     template <class C, class M>
-    void Remove(C* owner, M method) { RemoveKey(owner, KeyOf(method)); }
+    void Remove(C* owner, M method) {
+        RemoveKey(owner, KeyOf(method));
+    }
     void Remove(const void* owner, const void* tag) { RemoveKey(owner, KeyOf(tag)); }
 
     // Removes every handler that `owner` added.

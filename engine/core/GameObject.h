@@ -165,7 +165,8 @@ using Prefab = std::function<void(GameObject& root)>;
 // Builds a template as a child of `parent` (or a root of the active scene when null) and runs
 // the creation steps of its components at once.
 GameObject* Instantiate(const Prefab& prefab, Transform* parent = nullptr, std::string name = "Instance");
-GameObject* Instantiate(const Prefab& prefab, Vec3 worldPosition, Transform* parent = nullptr, std::string name = "Instance");
+GameObject* Instantiate(const Prefab& prefab, Vec3 worldPosition, Transform* parent = nullptr,
+                        std::string name = "Instance");
 
 // Requests destruction at the end of the frame (object with its children, or one component).
 void Destroy(GameObject* object);

@@ -50,7 +50,9 @@ bool Log::Enabled() { return enabled.load(); }
 void Log::UseStandardError(bool forced) {
     Add(
         [](LogLevel level, std::string_view text) {
-            const char* prefix = level == LogLevel::Error ? "[error] " : level == LogLevel::Warning ? "[warn] " : "[info] ";
+            const char* prefix = level == LogLevel::Error     ? "[error] "
+                                 : level == LogLevel::Warning ? "[warn] "
+                                                              : "[info] ";
             std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         },
         forced);

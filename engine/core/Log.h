@@ -48,7 +48,11 @@ public:
     static void UseStandardError(bool forced);
 
 private:
-    struct Entry { int id; Sink sink; bool forced; };
+    struct Entry {
+        int id;
+        Sink sink;
+        bool forced;
+    };
     static std::mutex& Mutex();
     static std::vector<Entry>& Sinks();
     static int Add(Sink sink, bool forced);

@@ -43,7 +43,10 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }
-    void Reset() { life_.reset(); ptr_ = nullptr; }
+    void Reset() {
+        life_.reset();
+        ptr_ = nullptr;
+    }
 
 private:
     std::shared_ptr<detail::Lifeline> life_;

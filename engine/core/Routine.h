@@ -86,14 +86,18 @@ void SuspendCurrentRoutine(std::coroutine_handle<> h, WaitKind kind, double seco
 struct WaitForSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { detail::SuspendCurrentRoutine(h, WaitKind::GameSeconds, seconds); }
+    void await_suspend(std::coroutine_handle<> h) const {
+        detail::SuspendCurrentRoutine(h, WaitKind::GameSeconds, seconds);
+    }
     void await_resume() const noexcept {}
 };
 
 struct WaitForSecondsRealtime {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { detail::SuspendCurrentRoutine(h, WaitKind::RealSeconds, seconds); }
+    void await_suspend(std::coroutine_handle<> h) const {
+        detail::SuspendCurrentRoutine(h, WaitKind::RealSeconds, seconds);
+    }
     void await_resume() const noexcept {}
 };
 

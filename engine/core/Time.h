@@ -40,10 +40,10 @@ public:
     // not try to catch up a whole second at once.
     static constexpr float MaximumDeltaTime = 1.0f / 3.0f;
 
-    static float deltaTime();          // scaled; inside a fixed step, the fixed step
-    static float unscaledDeltaTime();  // real time of the last frame
-    static float time();               // game time since start; inside a fixed step, fixed time
-    static float unscaledTime();       // real time at the start of this frame
+    static float deltaTime();              // scaled; inside a fixed step, the fixed step
+    static float unscaledDeltaTime();      // real time of the last frame
+    static float time();                   // game time since start; inside a fixed step, fixed time
+    static float unscaledTime();           // real time at the start of this frame
     static double realtimeSinceStartup();  // real time now
     static float fixedDeltaTime() { return FixedDeltaTime; }
     static float timeScale();

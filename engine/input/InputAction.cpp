@@ -18,7 +18,8 @@ float Pressed(bool down) { return down ? 1.0f : 0.0f; }
 Vec2 DeadZone(Vec2 v) {
     float m = v.Magnitude();
     if (m <= InputSystem::StickDeadZoneMin) return {};
-    float scaled = Clamp01((m - InputSystem::StickDeadZoneMin) / (InputSystem::StickDeadZoneMax - InputSystem::StickDeadZoneMin));
+    float scaled =
+        Clamp01((m - InputSystem::StickDeadZoneMin) / (InputSystem::StickDeadZoneMax - InputSystem::StickDeadZoneMin));
     return v * (scaled / m);
 }
 }  // namespace
@@ -26,15 +27,18 @@ Vec2 DeadZone(Vec2 v) {
 Vec2 InputBinding::Read(const InputDevices& devices) const {
     auto key = [&](SDL_Scancode k) { return k != SDL_SCANCODE_UNKNOWN && devices.KeyDown(k) ? 1.0f : 0.0f; };
     switch (kind) {
-        case Kind::Key: return {key(keys[0]), 0};
+        case Kind::Key:
+            return {key(keys[0]), 0};
         case Kind::Composite: {
             Vec2 v{key(keys[1]) - key(keys[0]), key(keys[3]) - key(keys[2])};
             // Diagonals are as strong as straight moves.
             float m = v.Magnitude();
             return m > 1 ? v / m : v;
         }
-        case Kind::MouseButton: return {Pressed(devices.MouseDown(mouseButton)), 0};
-        case Kind::GamepadButton: return {Pressed(devices.GamepadDown(gamepadButton)), 0};
+        case Kind::MouseButton:
+            return {Pressed(devices.MouseDown(mouseButton)), 0};
+        case Kind::GamepadButton:
+            return {Pressed(devices.GamepadDown(gamepadButton)), 0};
         case Kind::GamepadStick: {
             bool left = stick == Stick::Left;
             float x = devices.GamepadAxis(left ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_RIGHTX);
@@ -42,7 +46,9 @@ Vec2 InputBinding::Read(const InputDevices& devices) const {
             return DeadZone({x, -y});  // SDL's sticks point down for positive y
         }
         case Kind::GamepadTrigger:
-            return {devices.GamepadAxis(rightTrigger ? SDL_CONTROLLER_AXIS_TRIGGERRIGHT : SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0};
+            return {
+                devices.GamepadAxis(rightTrigger ? SDL_CONTROLLER_AXIS_TRIGGERRIGHT : SDL_CONTROLLER_AXIS_TRIGGERLEFT),
+                0};
     }
     return {};
 }
@@ -77,7 +83,8 @@ InputAction& InputAction::AddKey(SDL_Scancode key) {
     return AddBinding(b);
 }
 
-InputAction& InputAction::AddComposite(SDL_Scancode negativeX, SDL_Scancode positiveX, SDL_Scancode negativeY, SDL_Scancode positiveY) {
+InputAction& InputAction::AddComposite(SDL_Scancode negativeX, SDL_Scancode positiveX, SDL_Scancode negativeY,
+                                       SDL_Scancode positiveY) {
     InputBinding b;
     b.kind = InputBinding::Kind::Composite;
     b.keys[0] = negativeX;
@@ -148,7 +155,8 @@ void InputAction::Inject(Vec2 value) {
 
 void InputAction::Apply(Vec2 value) {
     bool active = phase_ == InputActionPhase::Started || phase_ == InputActionPhase::Performed;
-    bool actuated = type_ == InputActionType::Button ? value.Magnitude() > PressThreshold : value.SqrMagnitude() > 1e-12f;
+    bool actuated =
+        type_ == InputActionType::Button ? value.Magnitude() > PressThreshold : value.SqrMagnitude() > 1e-12f;
     std::shared_ptr<bool> alive = alive_;
     if (actuated && !active) {
         value_ = value;
@@ -170,10 +178,17 @@ void InputAction::Raise(InputActionPhase phase) {
     phase_ = phase;
     CallbackContext context{this, phase, value_};
     switch (phase) {
-        case InputActionPhase::Started: started.Invoke(context); break;
-        case InputActionPhase::Performed: performed.Invoke(context); break;
-        case InputActionPhase::Canceled: canceled.Invoke(context); break;
-        default: break;
+        case InputActionPhase::Started:
+            started.Invoke(context);
+            break;
+        case InputActionPhase::Performed:
+            performed.Invoke(context);
+            break;
+        case InputActionPhase::Canceled:
+            canceled.Invoke(context);
+            break;
+        default:
+            break;
     }
 }
 

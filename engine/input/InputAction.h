@@ -69,7 +69,8 @@ public:
     InputAction& AddKey(SDL_Scancode key);
     // Left/right keys as a 1D axis on x (or, with up/down, a 2D composite).
     InputAction& AddComposite(SDL_Scancode negativeX, SDL_Scancode positiveX,
-                              SDL_Scancode negativeY = SDL_SCANCODE_UNKNOWN, SDL_Scancode positiveY = SDL_SCANCODE_UNKNOWN);
+                              SDL_Scancode negativeY = SDL_SCANCODE_UNKNOWN,
+                              SDL_Scancode positiveY = SDL_SCANCODE_UNKNOWN);
     InputAction& AddMouseButton(int sdlButton);
     InputAction& AddGamepadButton(SDL_GameControllerButton button);
     InputAction& AddGamepadStick(InputBinding::Stick stick);
@@ -113,12 +114,20 @@ private:
 };
 
 template <>
-inline Vec2 InputAction::CallbackContext::ReadValue<Vec2>() const { return value; }
+inline Vec2 InputAction::CallbackContext::ReadValue<Vec2>() const {
+    return value;
+}
 template <>
-inline float InputAction::CallbackContext::ReadValue<float>() const { return value.x; }
+inline float InputAction::CallbackContext::ReadValue<float>() const {
+    return value.x;
+}
 template <>
-inline Vec2 InputAction::ReadValue<Vec2>() const { return value_; }
+inline Vec2 InputAction::ReadValue<Vec2>() const {
+    return value_;
+}
 template <>
-inline float InputAction::ReadValue<float>() const { return value_.x; }
+inline float InputAction::ReadValue<float>() const {
+    return value_.x;
+}
 
 }  // namespace engine

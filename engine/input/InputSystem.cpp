@@ -51,7 +51,9 @@ void InputDevices::SetGamepadButton(SDL_JoystickID pad, SDL_GameControllerButton
         padButtons_[pad].erase(button);
 }
 
-void InputDevices::SetGamepadAxis(SDL_JoystickID pad, SDL_GameControllerAxis axis, float value) { padAxes_[pad][axis] = value; }
+void InputDevices::SetGamepadAxis(SDL_JoystickID pad, SDL_GameControllerAxis axis, float value) {
+    padAxes_[pad][axis] = value;
+}
 
 void InputDevices::ForgetGamepad(SDL_JoystickID pad) {
     padButtons_.erase(pad);
@@ -171,7 +173,8 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             touch.Set(touch.press.pressed,
-                      PointerToScreen(SDL_GetWindowFromID(e.motion.windowID), static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                      PointerToScreen(SDL_GetWindowFromID(e.motion.windowID), static_cast<float>(e.motion.x),
+                                      static_cast<float>(e.motion.y)));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
@@ -179,7 +182,8 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
             // The first finger down is the pointer until it lifts; other fingers are ignored.
             if (e.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = e.tfinger.fingerId;
             if (e.tfinger.fingerId != primaryFinger_) break;
-            Vec2 at{e.tfinger.x * static_cast<float>(Screen::width()), (1.0f - e.tfinger.y) * static_cast<float>(Screen::height())};
+            Vec2 at{e.tfinger.x * static_cast<float>(Screen::width()),
+                    (1.0f - e.tfinger.y) * static_cast<float>(Screen::height())};
             bool down = e.type != SDL_FINGERUP;
             touch.Set(down, at);
             if (!down) primaryFinger_ = -1;
@@ -203,9 +207,11 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
                                       e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION:
-            devices_.SetGamepadAxis(e.caxis.which, static_cast<SDL_GameControllerAxis>(e.caxis.axis), AxisValue(e.caxis.value));
+            devices_.SetGamepadAxis(e.caxis.which, static_cast<SDL_GameControllerAxis>(e.caxis.axis),
+                                    AxisValue(e.caxis.value));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -188,7 +188,8 @@ void PolygonCollider2D::AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, s
         std::vector<Vec2> clean = outline::Clean(scaled, 2 * b2_linearSlop);
         if (clean.size() < 3) {
             if (!paths_[pi].empty())
-                Log::Warning("Polygon collider on '{0}': path {1} encloses no area and is left out", gameObject().name, pi);
+                Log::Warning("Polygon collider on '{0}': path {1} encloses no area and is left out", gameObject().name,
+                             pi);
             continue;
         }
         if (pathMode_ == PathMode::Loop) {
@@ -214,7 +215,8 @@ void PolygonCollider2D::AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, s
             out.push_back(body.CreateFixture(&def));
         }
         if (!complete)
-            Log::Warning("Polygon collider on '{0}': path {1} crosses itself; only part of it collides", gameObject().name, pi);
+            Log::Warning("Polygon collider on '{0}': path {1} crosses itself; only part of it collides",
+                         gameObject().name, pi);
     }
 }
 

@@ -73,8 +73,8 @@ private:
     mutable Affine2 worldToLocal_;
 
     PhysicsWorld* world_ = nullptr;
-    b2Body* body_ = nullptr;         // the body the shapes are on
-    detail::BodyLink ownBody_;       // used when there is no Rigidbody2D
+    b2Body* body_ = nullptr;    // the body the shapes are on
+    detail::BodyLink ownBody_;  // used when there is no Rigidbody2D
     std::vector<b2Fixture*> fixtures_;
 };
 

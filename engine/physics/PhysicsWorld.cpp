@@ -18,9 +18,7 @@ std::vector<PhysicsWorld*>& Worlds() {
 
 constexpr float DegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
 
-Collider2D* ColliderOf(b2Fixture* fixture) {
-    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
-}
+Collider2D* ColliderOf(b2Fixture* fixture) { return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer); }
 
 // The two colliders of a contact between solid shapes; false for a sensor contact.
 bool SolidColliders(b2Contact* contact, Collider2D*& a, Collider2D*& b) {
@@ -47,7 +45,8 @@ bool ChainSnapshot::Matches(const Transform& t) const {
     for (const Transform* p = &t; p; p = p->parent(), ++i) {
         if (i >= length_) return false;
         const Entry& e = entries_[static_cast<size_t>(i)];
-        if (e.transform != p || e.position != p->localPosition() || e.rotation != p->localRotation() || e.scale != p->localScale())
+        if (e.transform != p || e.position != p->localPosition() || e.rotation != p->localRotation() ||
+            e.scale != p->localScale())
             return false;
     }
     return i == length_;

@@ -12,9 +12,12 @@ constexpr float DegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
 
 b2BodyType BodyTypeOf(RigidbodyType2D type) {
     switch (type) {
-        case RigidbodyType2D::Dynamic: return b2_dynamicBody;
-        case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-        case RigidbodyType2D::Static: return b2_staticBody;
+        case RigidbodyType2D::Dynamic:
+            return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic:
+            return b2_kinematicBody;
+        case RigidbodyType2D::Static:
+            return b2_staticBody;
     }
     return b2_dynamicBody;
 }

@@ -77,7 +77,8 @@ void Localization::AddEntries(const std::string& table, const std::string& local
     for (const auto& [key, text] : entries) t[key] = text;
 }
 
-std::optional<std::string> Localization::GetEntry(const std::string& table, const std::string& key, const std::string& localeCode) {
+std::optional<std::string> Localization::GetEntry(const std::string& table, const std::string& key,
+                                                  const std::string& localeCode) {
     const auto& tables = Global().tables;
     auto t = tables.find(table);
     if (t == tables.end()) return std::nullopt;

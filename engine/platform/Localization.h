@@ -49,7 +49,8 @@ public:
     static void AddEntries(const std::string& table, const std::string& localeCode,
                            const std::vector<std::pair<std::string, std::string>>& entries);
     // The entry for a locale, if there is one.
-    static std::optional<std::string> GetEntry(const std::string& table, const std::string& key, const std::string& localeCode);
+    static std::optional<std::string> GetEntry(const std::string& table, const std::string& key,
+                                               const std::string& localeCode);
     // The entry for the selected locale; failing that, for the first available locale; failing
     // that, the key itself, so a missing text shows as its key rather than as nothing.
     static std::string GetString(const std::string& table, const std::string& key);
@@ -129,7 +130,8 @@ public:
 
     // Fills {name} placeholders from the variables; {{ and }} stand for braces. An unknown or
     // malformed placeholder stays as written.
-    static std::string Format(std::string_view pattern, const std::map<std::string, std::shared_ptr<IVariable>, std::less<>>& variables);
+    static std::string Format(std::string_view pattern,
+                              const std::map<std::string, std::shared_ptr<IVariable>, std::less<>>& variables);
 
 private:
     void Refresh();

@@ -18,8 +18,8 @@ public:
     // Opens a web address in the user's browser; false when the platform cannot.
     static bool OpenURL(const std::string& url);
 
-    static std::string Version();   // e.g. "0.1.0"
-    static std::string BuildId();   // the commit the binary was built from, or "local"
+    static std::string Version();  // e.g. "0.1.0"
+    static std::string BuildId();  // the commit the binary was built from, or "local"
 };
 
 }  // namespace engine

@@ -26,7 +26,12 @@ float Camera::aspect() const { return static_cast<float>(Screen::width()) / stat
 Affine2 Camera::WorldToPixels(Vec2 position, float size, int w, int h) {
     float ppu = static_cast<float>(h) / (2.0f * std::max(size, 1e-6f));
     // x: centre of the target plus the offset; y: flipped, since pixels run down.
-    return {ppu, 0, 0, -ppu, static_cast<float>(w) * 0.5f - position.x * ppu, static_cast<float>(h) * 0.5f + position.y * ppu};
+    return {ppu,
+            0,
+            0,
+            -ppu,
+            static_cast<float>(w) * 0.5f - position.x * ppu,
+            static_cast<float>(h) * 0.5f + position.y * ppu};
 }
 
 Affine2 Camera::WorldToPixels(int w, int h) const {

@@ -128,11 +128,13 @@ std::shared_ptr<Sprite> Font::Rasterize(const std::string& utf8, int pixelSize, 
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
     SDL_LockSurface(argb);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < w; ++x) {
             uint32_t a = row[x] >> 24;
             // White, premultiplied: every channel is the coverage.
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = (a << 24) | (a << 16) | (a << 8) | a;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                (a << 24) | (a << 16) | (a << 8) | a;
         }
     }
     SDL_UnlockSurface(argb);

@@ -23,7 +23,8 @@ float MinMax::Draw(std::minstd_rand& random) const {
     return std::uniform_real_distribution<float>(min, max)(random);
 }
 
-ParticleSystem::ParticleSystem() : random_(static_cast<std::minstd_rand::result_type>(creationIndex() * 2654435761u + 1)) {}
+ParticleSystem::ParticleSystem()
+    : random_(static_cast<std::minstd_rand::result_type>(creationIndex() * 2654435761u + 1)) {}
 
 std::shared_ptr<Sprite> ParticleSystem::DefaultSprite() {
     static std::shared_ptr<Sprite> dot = Sprite::Draw(32, 32, 32, [](cairo_t* cr, int w, int h) {
@@ -104,8 +105,9 @@ void ParticleSystem::Simulate(float dt) {
         p.velocity.y -= Gravity * gravityModifier * dt;
         p.position += p.velocity * dt;
     }
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                     particles_.end());
+    particles_.erase(
+        std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+        particles_.end());
 
     // Birth: the cycle's burst, then the rate over the part of the cycle this step covers.
     float left = dt;

@@ -53,12 +53,12 @@ public:
     float rateOverTime = 10;  // particles per second
     int burstCount = 0;       // particles at the start of each cycle
     int maxParticles = 1000;
-    float shapeRadius = 0;    // world units around the object
-    float direction = 90;     // degrees, counter-clockwise from +x: 90 is up
-    float spread = 360;       // degrees around `direction`
+    float shapeRadius = 0;  // world units around the object
+    float direction = 90;   // degrees, counter-clockwise from +x: 90 is up
+    float spread = 360;     // degrees around `direction`
     ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::World;
     // Life.
-    float gravityModifier = 0;  // times 9.81 units/s² downwards
+    float gravityModifier = 0;            // times 9.81 units/s² downwards
     Color colorOverLifetime{1, 1, 1, 0};  // multiplies the colour at the end of life (fade out)
     float sizeOverLifetime = 1;           // multiplies the size at the end of life
     // Look: null uses the shared soft dot.

@@ -63,8 +63,9 @@ RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options))
             }
             videoInitialised_ = true;
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-            window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
-                                       options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            window_ =
+                SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                                 options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) {
                 Log::Error("Cannot open the window: {0}", SDL_GetError());
                 return;
@@ -85,8 +86,9 @@ RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options))
 
     // Cairo's pixels are premultiplied. Backends that can blend them as they are get them so;
     // the software renderer only knows straight alpha and gets them un-premultiplied.
-    premultipliedMode_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                                    SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    premultipliedMode_ =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
     if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
         premultipliedBlend_ = SDL_SetTextureBlendMode(probe, premultipliedMode_) == 0;
         SDL_DestroyTexture(probe);
@@ -136,7 +138,8 @@ void RenderSystem::DrawFrame() {
     SDL_RenderClear(renderer_);
 
     float size = camera ? camera->orthographicSize : 5.0f;
-    Affine2 view = camera ? camera->WorldToPixels(width_, height_) : Camera::WorldToPixels({0, 0}, 5.0f, width_, height_);
+    Affine2 view =
+        camera ? camera->WorldToPixels(width_, height_) : Camera::WorldToPixels({0, 0}, 5.0f, width_, height_);
     float ppu = static_cast<float>(height_) / (2.0f * std::max(size, 1e-6f));
 
     std::vector<Renderer*> world, screen;
@@ -164,7 +167,8 @@ SDL_Texture* RenderSystem::TextureFor(const std::shared_ptr<const Sprite>& sprit
         it->second.lastFrame = frame_;
         return it->second.texture;
     }
-    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, sprite->width(), sprite->height());
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, sprite->width(),
+                                         sprite->height());
     if (!tex) {
         // Remembered as failed, so that a picture too large for the backend is reported once,
         // not every frame.
@@ -211,7 +215,8 @@ void RenderSystem::DrawTriangles(const std::shared_ptr<const Sprite>& sprite, st
         const Vertex& v = vertices[i];
         float k = premultiply ? Clamp01(v.color.a) : 1.0f;
         scratch_[i].position = {v.position.x, v.position.y};
-        scratch_[i].color = {Channel(v.color.r * k), Channel(v.color.g * k), Channel(v.color.b * k), Channel(v.color.a)};
+        scratch_[i].color = {Channel(v.color.r * k), Channel(v.color.g * k), Channel(v.color.b * k),
+                             Channel(v.color.a)};
         scratch_[i].tex_coord = {v.uv.x, v.uv.y};
     }
     for (int index : indices)
@@ -221,8 +226,10 @@ void RenderSystem::DrawTriangles(const std::shared_ptr<const Sprite>& sprite, st
         // plain copy, which can mirror but not turn the picture: a quarter-turned sprite would
         // be drawn unturned. Four triangles about the centre do not look like such a quad.
         SDL_Vertex centre;
-        centre.position = {(scratch_[0].position.x + scratch_[2].position.x) / 2, (scratch_[0].position.y + scratch_[2].position.y) / 2};
-        centre.tex_coord = {(scratch_[0].tex_coord.x + scratch_[2].tex_coord.x) / 2, (scratch_[0].tex_coord.y + scratch_[2].tex_coord.y) / 2};
+        centre.position = {(scratch_[0].position.x + scratch_[2].position.x) / 2,
+                           (scratch_[0].position.y + scratch_[2].position.y) / 2};
+        centre.tex_coord = {(scratch_[0].tex_coord.x + scratch_[2].tex_coord.x) / 2,
+                            (scratch_[0].tex_coord.y + scratch_[2].tex_coord.y) / 2};
         centre.color = scratch_[0].color;
         scratch_.push_back(centre);
         static constexpr int fan[12] = {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4};
@@ -236,7 +243,8 @@ void RenderSystem::DrawTriangles(const std::shared_ptr<const Sprite>& sprite, st
 Color RenderSystem::PixelAt(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {0, 0, 0, 0};
     SDL_LockSurface(surface_);
-    uint32_t p = *reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) + y * surface_->pitch + x * 4);
+    uint32_t p = *reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) +
+                                                    y * surface_->pitch + x * 4);
     SDL_UnlockSurface(surface_);
     return {((p >> 16) & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, (p & 0xFF) / 255.0f, (p >> 24) / 255.0f};
 }
@@ -257,7 +265,8 @@ bool RenderSystem::SavePng(const std::filesystem::path& path) const {
     int dstStride = cairo_image_surface_get_stride(out);
     SDL_LockSurface(surface_);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) + y * surface_->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) +
+                                                            y * surface_->pitch);
         auto* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
         for (int x = 0; x < w; ++x) drow[x] = row[x] | 0xFF000000u;
     }

@@ -29,7 +29,7 @@ struct Vertex {
 class Painter {
 public:
     virtual ~Painter() = default;
-    virtual int width() const = 0;   // pixels
+    virtual int width() const = 0;  // pixels
     virtual int height() const = 0;
     // Draws indexed triangles, textured with the sprite, or filled with the vertex colours
     // when the sprite is null. Blending is "over".
@@ -40,12 +40,12 @@ public:
 // One frame's drawing state for renderers.
 struct RenderContext {
     Painter& painter;
-    Affine2 view;            // world -> screen pixels (identity for screen renderers)
+    Affine2 view;             // world -> screen pixels (identity for screen renderers)
     float pixelsPerUnit = 1;  // screen pixels per world unit
 
     // The sprite's picture placed by `model` (its object's world matrix), tinted.
-    void DrawSprite(const std::shared_ptr<const Sprite>& sprite, const Affine2& model, Color tint,
-                    bool flipX = false, bool flipY = false);
+    void DrawSprite(const std::shared_ptr<const Sprite>& sprite, const Affine2& model, Color tint, bool flipX = false,
+                    bool flipY = false);
     // An axis-aligned rectangle in screen pixels.
     void FillScreenRect(float x, float y, float w, float h, Color color);
 };

@@ -49,7 +49,8 @@ std::shared_ptr<Sprite> Sprite::Draw(int w, int h, float pixelsPerUnit, const Dr
     return std::make_shared<Sprite>(w, h, pixelsPerUnit, std::move(pixels), pivot);
 }
 
-std::shared_ptr<Sprite> Sprite::FromPixels(int w, int h, float pixelsPerUnit, std::vector<uint32_t> pixels, Vec2 pivot) {
+std::shared_ptr<Sprite> Sprite::FromPixels(int w, int h, float pixelsPerUnit, std::vector<uint32_t> pixels,
+                                           Vec2 pivot) {
     if (!SizeAllowed(w, h)) {
         Log::Error("Sprite size {0}x{1} refused", w, h);
         return nullptr;

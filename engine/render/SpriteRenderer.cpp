@@ -5,9 +5,7 @@
 
 namespace engine {
 namespace {
-void PushMatrix(std::vector<double>& key, const Affine2& m) {
-    key.insert(key.end(), {m.a, m.b, m.c, m.d, m.tx, m.ty});
-}
+void PushMatrix(std::vector<double>& key, const Affine2& m) { key.insert(key.end(), {m.a, m.b, m.c, m.d, m.tx, m.ty}); }
 }  // namespace
 
 std::array<Vec2, 4> SpriteRenderer::WorldCorners() const {

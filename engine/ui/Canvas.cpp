@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/Registry.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Registry.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -33,9 +33,12 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, ScreenMatchMode mode, float 
     if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
     float rx = screen.x / reference.x, ry = screen.y / reference.y;
     switch (mode) {
-        case ScreenMatchMode::Expand: return std::min(rx, ry);
-        case ScreenMatchMode::Shrink: return std::max(rx, ry);
-        case ScreenMatchMode::MatchWidthOrHeight: break;
+        case ScreenMatchMode::Expand:
+            return std::min(rx, ry);
+        case ScreenMatchMode::Shrink:
+            return std::max(rx, ry);
+        case ScreenMatchMode::MatchWidthOrHeight:
+            break;
     }
     // Averaging in log space treats doubling and halving alike.
     float t = Clamp01(match);
@@ -53,9 +56,10 @@ const Canvas* Canvas::rootCanvas() const { return const_cast<Canvas*>(this)->roo
 
 float Canvas::scaleFactor() const {
     const Canvas* root = rootCanvas();
-    if (root->scaleMode == ScaleMode::ConstantPixelSize) return root->constantScaleFactor > 0 ? root->constantScaleFactor : 1;
-    return ScaleFor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, root->referenceResolution,
-                    root->screenMatchMode, root->matchWidthOrHeight);
+    if (root->scaleMode == ScaleMode::ConstantPixelSize)
+        return root->constantScaleFactor > 0 ? root->constantScaleFactor : 1;
+    return ScaleFor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
+                    root->referenceResolution, root->screenMatchMode, root->matchWidthOrHeight);
 }
 
 Vec2 Canvas::size() const {

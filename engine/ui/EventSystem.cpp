@@ -47,7 +47,8 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 screenPoint) const {
     }
     // Front first: what draws later, then the layer of higher order.
     std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-        if (a.graphic->sortingOrder != b.graphic->sortingOrder) return a.graphic->sortingOrder > b.graphic->sortingOrder;
+        if (a.graphic->sortingOrder != b.graphic->sortingOrder)
+            return a.graphic->sortingOrder > b.graphic->sortingOrder;
         return a.module->sortingOrder > b.module->sortingOrder;
     });
     for (const Hit& h : hits) out.push_back({&h.graphic->gameObject(), h.graphic, h.module});

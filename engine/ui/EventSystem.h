@@ -20,7 +20,7 @@ class GraphicRaycaster;
 
 struct RaycastResult {
     GameObject* gameObject = nullptr;
-    Graphic* graphic = nullptr;        // null for a covering layer
+    Graphic* graphic = nullptr;  // null for a covering layer
     GraphicRaycaster* module = nullptr;
 };
 

@@ -52,7 +52,8 @@ void Graphic::DrawQuad(RenderContext& context, const std::shared_ptr<const Sprit
     v.reserve(static_cast<size_t>((columns + 1) * (rows + 1)));
     for (int j = 0; j <= rows; ++j)
         for (int i = 0; i <= columns; ++i) {
-            float fx = static_cast<float>(i) / static_cast<float>(columns), fy = static_cast<float>(j) / static_cast<float>(rows);
+            float fx = static_cast<float>(i) / static_cast<float>(columns),
+                  fy = static_cast<float>(j) / static_cast<float>(rows);
             Vec2 p{area.xMin() + fx * area.width, area.yMin() + fy * area.height};
             v.push_back({toPixels.Apply(p), color, {uv.xMin() + fx * uv.width, 1 - (uv.yMin() + fy * uv.height)}});
         }

@@ -11,9 +11,15 @@ namespace engine {
 
 void Image::OnDraw(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color) {
     switch (type) {
-        case Type::Simple: DrawQuad(context, sprite, toPixels, local, {0, 0, 1, 1}, color); break;
-        case Type::Sliced: DrawSliced(context, toPixels, local, color); break;
-        case Type::Filled: DrawFilled(context, toPixels, local, color); break;
+        case Type::Simple:
+            DrawQuad(context, sprite, toPixels, local, {0, 0, 1, 1}, color);
+            break;
+        case Type::Sliced:
+            DrawSliced(context, toPixels, local, color);
+            break;
+        case Type::Filled:
+            DrawFilled(context, toPixels, local, color);
+            break;
     }
 }
 
@@ -74,7 +80,8 @@ void Image::DrawFilled(RenderContext& context, const Affine2& toPixels, const Re
     DrawQuad(context, sprite, toPixels, area, uv, color);
 }
 
-void Image::DrawRadial(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color, float amount) const {
+void Image::DrawRadial(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color,
+                       float amount) const {
     constexpr float Pi = std::numbers::pi_v<float>;
     float startAngles[4] = {-Pi / 2, 0, Pi / 2, Pi};  // bottom, right, top, left
     float start = startAngles[std::clamp(fillOrigin, 0, 3)];
@@ -86,7 +93,8 @@ void Image::DrawRadial(RenderContext& context, const Affine2& toPixels, const Re
     // Angles along the sweep: even steps plus the corners it passes, so no corner is cut.
     std::vector<float> angles;
     int steps = std::max(4, static_cast<int>(std::ceil(64 * amount)));
-    for (int i = 0; i <= steps; ++i) angles.push_back(start + sweep * static_cast<float>(i) / static_cast<float>(steps));
+    for (int i = 0; i <= steps; ++i)
+        angles.push_back(start + sweep * static_cast<float>(i) / static_cast<float>(steps));
     float corner = std::atan2(hh, hw);
     for (float base : {corner, Pi - corner, -Pi + corner, -corner})
         for (int turn = -2; turn <= 2; ++turn) {
@@ -94,7 +102,8 @@ void Image::DrawRadial(RenderContext& context, const Affine2& toPixels, const Re
             float t = (a - start) / sweep;
             if (t > 0 && t < 1) angles.push_back(a);
         }
-    std::sort(angles.begin(), angles.end(), [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
+    std::sort(angles.begin(), angles.end(),
+              [&](float x, float y) { return (x - start) / sweep < (y - start) / sweep; });
 
     auto vertexAt = [&](Vec2 p) {
         Vec2 uv{(p.x - local.x) / local.width, 1 - (p.y - local.y) / local.height};
@@ -103,7 +112,8 @@ void Image::DrawRadial(RenderContext& context, const Affine2& toPixels, const Re
     std::vector<Vertex> vertices{vertexAt(c)};
     for (float a : angles) {
         Vec2 d{std::cos(a), std::sin(a)};
-        float t = std::min(std::abs(d.x) > 1e-6f ? hw / std::abs(d.x) : 1e30f, std::abs(d.y) > 1e-6f ? hh / std::abs(d.y) : 1e30f);
+        float t = std::min(std::abs(d.x) > 1e-6f ? hw / std::abs(d.x) : 1e30f,
+                           std::abs(d.y) > 1e-6f ? hh / std::abs(d.y) : 1e30f);
         vertices.push_back(vertexAt(c + d * t));
     }
     std::vector<int> indices;

@@ -41,7 +41,8 @@ protected:
 private:
     void DrawSliced(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color) const;
     void DrawFilled(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color) const;
-    void DrawRadial(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color, float amount) const;
+    void DrawRadial(RenderContext& context, const Affine2& toPixels, const Rect& local, Color color,
+                    float amount) const;
 };
 
 }  // namespace engine

@@ -42,8 +42,10 @@ void InputModule::ProcessMove() {
     // The d-pad is four buttons, not a direction: read it from the devices.
     if (InputSystem* input = InputSystem::current()) {
         const InputDevices& d = input->devices();
-        Vec2 pad{(d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ? 1.0f : 0.0f) - (d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_LEFT) ? 1.0f : 0.0f),
-                 (d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_UP) ? 1.0f : 0.0f) - (d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ? 1.0f : 0.0f)};
+        Vec2 pad{(d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ? 1.0f : 0.0f) -
+                     (d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_LEFT) ? 1.0f : 0.0f),
+                 (d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_UP) ? 1.0f : 0.0f) -
+                     (d.GamepadDown(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ? 1.0f : 0.0f)};
         if (pad.SqrMagnitude() > v.SqrMagnitude()) v = pad;
     }
     int direction = -1;

@@ -112,9 +112,7 @@ void RectTransform::Stretch(Vec2 insetMin, Vec2 insetMax) {
     SetOffsets(insetMin, -insetMax);
 }
 
-Vec2 RectTransform::offsetMin() const {
-    return anchoredPosition - Vec2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y};
-}
+Vec2 RectTransform::offsetMin() const { return anchoredPosition - Vec2{sizeDelta.x * pivot.x, sizeDelta.y * pivot.y}; }
 
 Vec2 RectTransform::offsetMax() const {
     return anchoredPosition + Vec2{sizeDelta.x * (1 - pivot.x), sizeDelta.y * (1 - pivot.y)};

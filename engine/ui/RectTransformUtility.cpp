@@ -6,15 +6,16 @@
 
 namespace engine {
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, Vec2& localPoint) {
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint,
+                                                              Vec2& localPoint) {
     Affine2 m = rect.LocalToScreen();
     if (std::abs(m.Determinant()) < 1e-12f) return false;
     localPoint = m.Inverse().Apply(screenPoint);
     return true;
 }
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, const Camera*,
-                                                              Vec2& localPoint) {
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint,
+                                                              const Camera*, Vec2& localPoint) {
     return ScreenPointToLocalPointInRectangle(rect, screenPoint, localPoint);
 }
 

@@ -19,7 +19,8 @@ void Scrollbar::SetSize(float s) {
 void Scrollbar::Set(float v, bool notify) {
     if (std::isnan(v)) v = 0;
     v = Clamp01(v);
-    if (numberOfSteps > 1) v = std::round(v * static_cast<float>(numberOfSteps - 1)) / static_cast<float>(numberOfSteps - 1);
+    if (numberOfSteps > 1)
+        v = std::round(v * static_cast<float>(numberOfSteps - 1)) / static_cast<float>(numberOfSteps - 1);
     bool changed = v != value_;
     value_ = v;
     UpdateVisuals();
@@ -49,7 +50,8 @@ float Scrollbar::ValueAt(Vec2 screenPoint) const {
     Vec2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*track, screenPoint, local)) return value_;
     Rect r = track->rect();
-    float along = Horizontal() ? (r.width > 0 ? (local.x - r.x) / r.width : 0) : (r.height > 0 ? (local.y - r.y) / r.height : 0);
+    float along =
+        Horizontal() ? (r.width > 0 ? (local.x - r.x) / r.width : 0) : (r.height > 0 ? (local.y - r.y) / r.height : 0);
     float free = 1 - size_;
     if (free <= 0) return value_;
     float v = (along - grab_ * size_) / free;
@@ -63,9 +65,11 @@ void Scrollbar::OnPointerDown(Vec2 screenPoint) {
     // Taken by the handle: it keeps the point where it was grabbed under the pointer.
     if (RectTransform* h = handleRect.Get()) {
         Vec2 local;
-        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*h, screenPoint, local) && h->rect().Contains(local)) {
+        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*h, screenPoint, local) &&
+            h->rect().Contains(local)) {
             Rect r = h->rect();
-            float g = Horizontal() ? (r.width > 0 ? (local.x - r.x) / r.width : 0.5f) : (r.height > 0 ? (local.y - r.y) / r.height : 0.5f);
+            float g = Horizontal() ? (r.width > 0 ? (local.x - r.x) / r.width : 0.5f)
+                                   : (r.height > 0 ? (local.y - r.y) / r.height : 0.5f);
             grab_ = g;
         }
     }

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/Registry.h"
 #include "engine/core/Time.h"
+#include "engine/render/Registry.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -94,7 +94,8 @@ Selectable* Selectable::Neighbour(MoveDirection d) const {
     const Navigation& n = navigation;
     bool horizontal = d == MoveDirection::Left || d == MoveDirection::Right;
     switch (n.mode) {
-        case Mode::None: return nullptr;
+        case Mode::None:
+            return nullptr;
         case Mode::Explicit: {
             const Ref<Selectable>* target = d == MoveDirection::Left    ? &n.selectOnLeft
                                             : d == MoveDirection::Right ? &n.selectOnRight
@@ -109,7 +110,8 @@ Selectable* Selectable::Neighbour(MoveDirection d) const {
         case Mode::Vertical:
             if (horizontal) return nullptr;
             break;
-        case Mode::Automatic: break;
+        case Mode::Automatic:
+            break;
     }
     Vec2 dir = d == MoveDirection::Left    ? Vec2{-1, 0}
                : d == MoveDirection::Right ? Vec2{1, 0}
@@ -146,16 +148,27 @@ void Selectable::ApplyState() {
     bool disabled = state == State::Disabled;
     // Greyed out shows on the whole control; the other states tint the target graphic only.
     if (disabled != disabledTinted_) {
-        for (Graphic* g : gameObject().GetComponentsInChildren<Graphic>(true)) g->stateTint = disabled ? colors.disabled : Color{};
+        for (Graphic* g : gameObject().GetComponentsInChildren<Graphic>(true))
+            g->stateTint = disabled ? colors.disabled : Color{};
         disabledTinted_ = disabled;
     }
     if (Graphic* target = targetGraphic.Get()) {
         switch (state) {
-            case State::Normal: target->stateTint = colors.normal; break;
-            case State::Highlighted: target->stateTint = colors.highlighted; break;
-            case State::Pressed: target->stateTint = colors.pressed; break;
-            case State::Selected: target->stateTint = colors.selected; break;
-            case State::Disabled: target->stateTint = colors.disabled; break;
+            case State::Normal:
+                target->stateTint = colors.normal;
+                break;
+            case State::Highlighted:
+                target->stateTint = colors.highlighted;
+                break;
+            case State::Pressed:
+                target->stateTint = colors.pressed;
+                break;
+            case State::Selected:
+                target->stateTint = colors.selected;
+                break;
+            case State::Disabled:
+                target->stateTint = colors.disabled;
+                break;
         }
     }
     if (selectedScale != 1) {

@@ -66,7 +66,8 @@ void Slider::FollowPointer(Vec2 screenPoint) {
     Vec2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*track, screenPoint, local)) return;
     Rect r = track->rect();
-    float n = Horizontal() ? (r.width > 0 ? (local.x - r.x) / r.width : 0) : (r.height > 0 ? (local.y - r.y) / r.height : 0);
+    float n =
+        Horizontal() ? (r.width > 0 ? (local.x - r.x) / r.width : 0) : (r.height > 0 ? (local.y - r.y) / r.height : 0);
     if (Reversed()) n = 1 - n;
     SetNormalizedValue(n);
 }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string text = game::SocketProtocol::DecodeText(frame);
             game::ByteArray payload = game::SocketProtocol::Payload(frame);
             if (payload.size() != static_cast<size_t>(frame.Length)) __builtin_trap();
-            game::ByteArray pong = game::SocketProtocol::AsByteArray(game::SocketDataFrame(game::SocketOpCode::Pong, payload));
+            game::ByteArray pong =
+                game::SocketProtocol::AsByteArray(game::SocketDataFrame(game::SocketOpCode::Pong, payload));
             if (pong.size() < payload.size() + 2) __builtin_trap();
         }
     } catch (const game::StreamEndedError&) {

@@ -60,10 +60,14 @@ void InputController::StartInstruction(const ActiveRef& instruction) {
 
 bool InputController::ProcessInstruction(ActiveInstruction& instruction) {
     switch (instruction.Base.OpCode()) {
-        case InstructionOpCode::Move: return MoveInstruction(instruction);
-        case InstructionOpCode::Drop: return DropInstruction();
-        case InstructionOpCode::Ability: return AbilityInstruction();
-        case InstructionOpCode::Restart: return RestartInstruction();
+        case InstructionOpCode::Move:
+            return MoveInstruction(instruction);
+        case InstructionOpCode::Drop:
+            return DropInstruction();
+        case InstructionOpCode::Ability:
+            return AbilityInstruction();
+        case InstructionOpCode::Restart:
+            return RestartInstruction();
     }
     // A code no kind has: nothing to do, and it completes at once.
     return true;
@@ -187,7 +191,9 @@ void InputController::OnUpdateEvent(const UpdateEvent& updateEvent) {
     }
 }
 
-void InputController::OnCombinationEvent(const CombinationEvent& e) { Broadcasts.Enqueue(std::make_shared<CombinationEvent>(e)); }
+void InputController::OnCombinationEvent(const CombinationEvent& e) {
+    Broadcasts.Enqueue(std::make_shared<CombinationEvent>(e));
+}
 void InputController::OnPreviewEvent(const PreviewEvent& e) { Broadcasts.Enqueue(std::make_shared<PreviewEvent>(e)); }
 void InputController::OnOrbEvent(const AvailableEvent& e) { Broadcasts.Enqueue(std::make_shared<AvailableEvent>(e)); }
 void InputController::OnLooseEvent(const LooseEvent& e) { Broadcasts.Enqueue(std::make_shared<LooseEvent>(e)); }

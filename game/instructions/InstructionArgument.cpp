@@ -1,7 +1,7 @@
 #include "game/instructions/InstructionArgument.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>

@@ -33,8 +33,8 @@ Instruction InstructionBuilder::Build() const {
 }
 
 InstructionBuilder& MoveInstructionBuilder::WithArguments(float position, float strength) {
-    Arguments = std::make_shared<const Instruction::ArgumentArray>(Instruction::ArgumentArray{
-        InstructionArgument::Single(position), InstructionArgument::Single(strength)});
+    Arguments = std::make_shared<const Instruction::ArgumentArray>(
+        Instruction::ArgumentArray{InstructionArgument::Single(position), InstructionArgument::Single(strength)});
     return *this;
 }
 

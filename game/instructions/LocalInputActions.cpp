@@ -14,7 +14,9 @@ LocalInputActions::LocalInputActions() {
     for (engine::InputAction* a : Actions()) a->Disable();
 }
 
-std::array<engine::InputAction*, 6> LocalInputActions::Actions() { return {&Pause, &Move, &Drop, &Ability, &MoveLeft, &MoveRight}; }
+std::array<engine::InputAction*, 6> LocalInputActions::Actions() {
+    return {&Pause, &Move, &Drop, &Ability, &MoveLeft, &MoveRight};
+}
 
 void LocalInputActions::OnEnable() {
     auto bind = [this](engine::InputAction& action, Handler handler) {

@@ -3,7 +3,8 @@
 namespace game {
 namespace {
 
-void Give(engine::Ref<engine::SpriteRenderer>& renderer, std::shared_ptr<engine::Sprite>& slot, std::shared_ptr<engine::Sprite> sprite) {
+void Give(engine::Ref<engine::SpriteRenderer>& renderer, std::shared_ptr<engine::Sprite>& slot,
+          std::shared_ptr<engine::Sprite> sprite) {
     slot = std::move(sprite);
     if (renderer) renderer->sprite = slot;
 }
@@ -17,8 +18,12 @@ void Settle(engine::Ref<engine::SpriteRenderer>& renderer, std::shared_ptr<engin
 
 }  // namespace
 
-void CustomizationController::ChangeBar(std::shared_ptr<engine::Sprite> sprite) { Give(BarRenderer, BarSprite, std::move(sprite)); }
-void CustomizationController::ChangeWheel(std::shared_ptr<engine::Sprite> sprite) { Give(WheelRenderer, WheelSprite, std::move(sprite)); }
+void CustomizationController::ChangeBar(std::shared_ptr<engine::Sprite> sprite) {
+    Give(BarRenderer, BarSprite, std::move(sprite));
+}
+void CustomizationController::ChangeWheel(std::shared_ptr<engine::Sprite> sprite) {
+    Give(WheelRenderer, WheelSprite, std::move(sprite));
+}
 void CustomizationController::ChangeCharacter(std::shared_ptr<engine::Sprite> sprite) {
     Give(CharacterRenderer, CharacterSprite, std::move(sprite));
 }

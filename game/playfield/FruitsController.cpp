@@ -122,7 +122,8 @@ void FruitsController::Merge(FruitCollision* fruitA, FruitCollision* fruitB) {
         copy->SetActive(true);
         if (body) body->SetVelocity(velocity);
         if (auto* created = copy->GetComponent<FruitCollision>()) {
-            created->Details = NewRecord(kind.Value, OrbState::Active, position, copy->GetComponent<engine::CircleCollider2D>());
+            created->Details =
+                NewRecord(kind.Value, OrbState::Active, position, copy->GetComponent<engine::CircleCollider2D>());
             CharacterRef character = CurrentCharacter();
             if (kind.Value == 11 && character && character->Flag == CharacterFlag::Zandri)
                 if (auto* profile = ProfileController::Instance()) profile->Unlock(CharacterFlag::EvilZandri);
@@ -244,7 +245,8 @@ void FruitsController::Start() {
 void FruitsController::OnDestroy() {
     // The settings record may have been replaced by a load since; only a live controller's
     // record is the one subscribed to.
-    if (subscribed_ && SettingsController::Instance()) subscribed_->OnSave().Remove(this, &FruitsController::OnHighlightSetting);
+    if (subscribed_ && SettingsController::Instance())
+        subscribed_->OnSave().Remove(this, &FruitsController::OnHighlightSetting);
     subscribed_ = nullptr;
 }
 

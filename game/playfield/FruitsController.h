@@ -7,9 +7,9 @@
 #include "engine/core/Event.h"
 #include "engine/render/TextRenderer.h"
 #include "game/playfield/Fruit.h"
+#include "game/records/Events.h"
 #include "game/records/Records.h"
 #include "game/settings/SettingsValue.h"
-#include "game/records/Events.h"
 
 namespace game {
 

@@ -35,7 +35,8 @@ struct PlayfieldLinks {
     static inline std::function<void()> ADShowChaPing;
     static inline std::function<void(const std::string& dialog, std::function<void()> action)> ShowRewardPanel;
     // Reward chest manager.
-    static inline std::function<void(const std::vector<engine::Ref<engine::Component>>& buttons, const std::string& text)>
+    static inline std::function<void(const std::vector<engine::Ref<engine::Component>>& buttons,
+                                     const std::string& text)>
         AddChestPanelReward;
     static inline std::function<void(float delay)> ShowChestPanel;
 

@@ -7,8 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/physics/Collider2D.h"
-#include "game/records/Records.h"
 #include "game/records/Events.h"
+#include "game/records/Records.h"
 
 namespace game {
 

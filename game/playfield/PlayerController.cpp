@@ -73,7 +73,8 @@ void PlayerController::Start() {
 }
 
 void PlayerController::OnDestroy() {
-    if (subscribed_ && SettingsController::Instance()) subscribed_->OnSave().Remove(this, &PlayerController::OnDroplineSetting);
+    if (subscribed_ && SettingsController::Instance())
+        subscribed_->OnSave().Remove(this, &PlayerController::OnDroplineSetting);
     subscribed_ = nullptr;
 }
 
@@ -92,7 +93,9 @@ void PlayerController::Velocity(float v) {
     VelocityFactor = v;
 }
 
-float PlayerController::LimitInclusive(float value, float min, float max) { return std::min(max, std::max(value, min)); }
+float PlayerController::LimitInclusive(float value, float min, float max) {
+    return std::min(max, std::max(value, min));
+}
 
 void PlayerController::SetPosition(float x) {
     TrackAverageVelocity = true;
@@ -193,10 +196,12 @@ void PlayerController::Drop() {
     if (auto* collider = object.GetComponent<engine::CircleCollider2D>()) collider->SetEnabled(true);
     if (auto* body = object.GetComponent<engine::Rigidbody2D>()) {
         body->SetGravityScale(GravityFactor);
-        float vx = HorizontalDropVelocityEnabled() ? LimitInclusive(AverageVelocity(), -SpeedFactor, SpeedFactor) : 0.0f;
+        float vx =
+            HorizontalDropVelocityEnabled() ? LimitInclusive(AverageVelocity(), -SpeedFactor, SpeedFactor) : 0.0f;
         body->SetVelocity({vx, Player ? Player->velocity().y : 0.0f});
     }
-    if (auto* renderer = object.GetComponent<engine::SpriteRenderer>()) renderer->sprite = known ? kind.DefaultSprite : nullptr;
+    if (auto* renderer = object.GetComponent<engine::SpriteRenderer>())
+        renderer->sprite = known ? kind.DefaultSprite : nullptr;
     ShowDropLine(false);
     FruitState = game::FruitState::None;
 }
@@ -277,7 +282,8 @@ void PlayerController::GravityAbility() {
     StartCoroutine(GravityRoutine(body, &orb->gameObject()));
 }
 
-engine::Routine PlayerController::GravityRoutine(engine::Ref<engine::Rigidbody2D> body, engine::Ref<engine::GameObject> orb) {
+engine::Routine PlayerController::GravityRoutine(engine::Ref<engine::Rigidbody2D> body,
+                                                 engine::Ref<engine::GameObject> orb) {
     float m = body->mass();
     body->SetMass(m * 10);
     engine::Ref<engine::ParticleSystem> effect = FirstTagged<engine::ParticleSystem>(*orb, "EvilZandEffect", true);
@@ -322,10 +328,13 @@ void PlayerController::ChangeNpcAnimation(NpcAnimation npcAnimation) {
     if (auto* custom = Customization.Get()) custom->ChangeCharacter(GetSpriteOfAnimation(*character, npcAnimation));
 }
 
-std::shared_ptr<engine::Sprite> PlayerController::GetSpriteOfAnimation(const Character& npc, NpcAnimation npcAnimation) {
+std::shared_ptr<engine::Sprite> PlayerController::GetSpriteOfAnimation(const Character& npc,
+                                                                       NpcAnimation npcAnimation) {
     switch (npcAnimation) {
-        case NpcAnimation::Alternate: return npc.Alternate;
-        case NpcAnimation::Default: return npc.Default;
+        case NpcAnimation::Alternate:
+            return npc.Alternate;
+        case NpcAnimation::Default:
+            return npc.Default;
     }
     throw std::logic_error("NpcAnimation value not implemented");
 }

@@ -12,9 +12,9 @@
 #include "engine/render/Animator.h"
 #include "engine/render/LineRenderer.h"
 #include "game/playfield/ComplexNpc.h"
+#include "game/records/Events.h"
 #include "game/records/Records.h"
 #include "game/settings/SettingsValue.h"
-#include "game/records/Events.h"
 
 namespace game {
 
@@ -49,8 +49,8 @@ public:
     std::deque<float> VelocityQueue;
     float VelocityFactor = 0;
 
-    static constexpr float Limit = 3;          // the travel is -3 ... 3
-    static constexpr size_t QueueLimit = 16;   // at this many values the oldest goes
+    static constexpr float Limit = 3;         // the travel is -3 ... 3
+    static constexpr size_t QueueLimit = 16;  // at this many values the oldest goes
     static constexpr float DropLineLength = 8;
 
     float Position() const;

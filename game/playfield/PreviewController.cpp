@@ -30,7 +30,8 @@ void PreviewController::InitializeFruit() {
     OnPreviewEvent.Invoke(GetPreviewState());
 }
 
-FruitCollision* PreviewController::TakeFruit(engine::GameObject& newParent, std::function<void(FruitCollision*)> afterMove) {
+FruitCollision* PreviewController::TakeFruit(engine::GameObject& newParent,
+                                             std::function<void(FruitCollision*)> afterMove) {
     FruitCollision* leaving = Fruit.Get();
     StartCoroutine(ChangeFruit());
     StartCoroutine(MoveFruit(&newParent, std::move(afterMove)));
@@ -43,7 +44,8 @@ engine::Routine PreviewController::ChangeFruit() {
     InitializeFruit();
 }
 
-engine::Routine PreviewController::MoveFruit(engine::Ref<engine::GameObject> newParent, std::function<void(FruitCollision*)> afterMove) {
+engine::Routine PreviewController::MoveFruit(engine::Ref<engine::GameObject> newParent,
+                                             std::function<void(FruitCollision*)> afterMove) {
     engine::Log::Info("MoveFruit");
     PlayfieldLinks::Call(PlayfieldLinks::PlaySummonSound);
     engine::Ref<FruitCollision> orb = Fruit;
@@ -51,7 +53,8 @@ engine::Routine PreviewController::MoveFruit(engine::Ref<engine::GameObject> new
     if (auto* animator = orb->gameObject().GetComponent<engine::Animator>()) animator->SetEnabled(false);
     game::Fruit kind;
     if (FruitsController) FruitsController->TryGetMetadata(orb->Details->Index, kind);
-    if (auto* renderer = orb->gameObject().GetComponent<engine::SpriteRenderer>()) renderer->sprite = kind.AlternateSprite;
+    if (auto* renderer = orb->gameObject().GetComponent<engine::SpriteRenderer>())
+        renderer->sprite = kind.AlternateSprite;
 
     engine::Vec3 start = orb->transform().position();
     float elapsed = 0;

@@ -31,7 +31,8 @@ public:
 
 private:
     engine::Routine ChangeFruit();
-    engine::Routine MoveFruit(engine::Ref<engine::GameObject> newParent, std::function<void(FruitCollision*)> afterMove);
+    engine::Routine MoveFruit(engine::Ref<engine::GameObject> newParent,
+                              std::function<void(FruitCollision*)> afterMove);
 };
 
 }  // namespace game

@@ -14,8 +14,10 @@ enum class CharacterFlag : int32_t {
 
 constexpr std::string_view CharacterFlagName(CharacterFlag flag) {
     switch (flag) {
-        case CharacterFlag::Zandri: return "Zandri";
-        case CharacterFlag::EvilZandri: return "EvilZandri";
+        case CharacterFlag::Zandri:
+            return "Zandri";
+        case CharacterFlag::EvilZandri:
+            return "EvilZandri";
     }
     return {};
 }

@@ -6,7 +6,8 @@
 namespace game {
 
 void ButtonFocusComponent::OnEnable() {
-    if (auto* animator = gameObject().GetComponentInChildren<engine::Animator>()) animator->SetBool(ReverseRef, Reverse);
+    if (auto* animator = gameObject().GetComponentInChildren<engine::Animator>())
+        animator->SetBool(ReverseRef, Reverse);
 }
 
 }  // namespace game

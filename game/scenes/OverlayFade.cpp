@@ -10,13 +10,15 @@ void WireOverlayFade(engine::Animator& animator, OverlayController& overlay, flo
     using engine::AnimationClip;
     using engine::Animator;
     animator.updateMode = Animator::UpdateMode::UnscaledTime;
-    auto hold = [apply](float alpha) {
-        return [apply, alpha](engine::GameObject& g, float) { apply(g, alpha); };
-    };
+    auto hold = [apply](float alpha) { return [apply, alpha](engine::GameObject& g, float) { apply(g, alpha); }; };
     OverlayController* o = &overlay;
-    AnimationClip fadeIn{seconds, false, [apply](engine::GameObject& g, float t) { apply(g, t); },
+    AnimationClip fadeIn{seconds,
+                         false,
+                         [apply](engine::GameObject& g, float t) { apply(g, t); },
                          {{1.0f, [o] { o->OnVisibleEvent(); }}}};
-    AnimationClip fadeOut{seconds, false, [apply](engine::GameObject& g, float t) { apply(g, 1 - t); },
+    AnimationClip fadeOut{seconds,
+                          false,
+                          [apply](engine::GameObject& g, float t) { apply(g, 1 - t); },
                           {{1.0f, [o] { o->OnInvisibleEvent(); }}}};
     animator.AddState("Visible", AnimationClip{0, false, hold(1), {}});
     animator.AddState("Hidden", AnimationClip{0, false, hold(0), {}});

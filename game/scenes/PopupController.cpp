@@ -33,11 +33,16 @@ int PopupController::ActivePopupsCount() const {
 
 PopupWindow* PopupController::GetPopUp(PopupType type) const {
     switch (type) {
-        case PopupType::Pause: return Pause();
-        case PopupType::Loose: return Loose();
-        case PopupType::Settings: return Settings();
-        case PopupType::Credits: return Credits();
-        case PopupType::Tutorial: return Tutorial();
+        case PopupType::Pause:
+            return Pause();
+        case PopupType::Loose:
+            return Loose();
+        case PopupType::Settings:
+            return Settings();
+        case PopupType::Credits:
+            return Credits();
+        case PopupType::Tutorial:
+            return Tutorial();
     }
     throw NotSupportedError("Popup type " + std::to_string(static_cast<int32_t>(type)) + " is not supported");
 }

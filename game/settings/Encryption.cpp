@@ -23,7 +23,8 @@ Encryption::KeyBytes KeyFromEnvironment() {
     const char* text = std::getenv(Encryption::KeyVariable);
     if (!text) return DefaultKey;
     if (auto key = Encryption::ParseKey(text)) return *key;
-    engine::Log::Warning("{0} is not 32 hexadecimal digits; the built-in profile key is used.", Encryption::KeyVariable);
+    engine::Log::Warning("{0} is not 32 hexadecimal digits; the built-in profile key is used.",
+                         Encryption::KeyVariable);
     return DefaultKey;
 }
 
@@ -52,7 +53,8 @@ struct CipherContextDeleter {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 // Runs one AES-128-CBC pass (PKCS#7 padding) over `input`.
-std::optional<std::string> RunCipher(bool encrypt, const unsigned char* iv, std::string_view input, std::string& error) {
+std::optional<std::string> RunCipher(bool encrypt, const unsigned char* iv, std::string_view input,
+                                     std::string& error) {
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context) {
         error = OpenSslError("cannot create a cipher");

@@ -64,7 +64,9 @@ public:
 
 private:
     template <auto Member>
-    static ISettingsValue<>& Get(SettingsValues& record) { return record.*Member; }
+    static ISettingsValue<>& Get(SettingsValues& record) {
+        return record.*Member;
+    }
 
     SettingsValue<float> _MasterVolume{0.5f};
     SettingsValue<float> _MusicVolume{1.0f};

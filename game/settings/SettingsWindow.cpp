@@ -40,7 +40,9 @@ void SettingsWindow::ToggleTutorial(bool isActive) { Write(&SettingsValues::Tuto
 void SettingsWindow::ToggleSocket(bool isActive) { Write(&SettingsValues::SocketEnabled, isActive); }
 void SettingsWindow::ToggleHighlight(bool isActive) { Write(&SettingsValues::HighlightEnabled, isActive); }
 void SettingsWindow::ToggleDropline(bool isActive) { Write(&SettingsValues::DroplineEnabled, isActive); }
-void SettingsWindow::ToggleHorizontalDropVelocity(bool isActive) { Write(&SettingsValues::HorizontalDropVelocityEnabled, isActive); }
+void SettingsWindow::ToggleHorizontalDropVelocity(bool isActive) {
+    Write(&SettingsValues::HorizontalDropVelocityEnabled, isActive);
+}
 
 void SettingsWindow::ToggleMouseControl(bool isActive) {
     Write(&SettingsValues::MouseControlEnabled, isActive);

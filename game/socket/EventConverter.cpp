@@ -52,9 +52,8 @@ void ForEachField(const JsonValue& object, std::initializer_list<const char*> fi
 
 Vector2 ReadVector(const JsonValue& v) {
     Vector2 out;
-    ForEachField(v, {"X", "Y"}, "a vector", [&](std::string_view f, const JsonValue& m) {
-        (f == "X" ? out.X : out.Y) = ReadFloat(m, f);
-    });
+    ForEachField(v, {"X", "Y"}, "a vector",
+                 [&](std::string_view f, const JsonValue& m) { (f == "X" ? out.X : out.Y) = ReadFloat(m, f); });
     return out;
 }
 
@@ -115,8 +114,10 @@ EventOpCode ReadOpCode(const JsonValue& object) {
     }
     if (v.is_string()) {
         static const std::pair<const char*, EventOpCode> names[] = {
-            {"Combination", EventOpCode::Combination}, {"Preview", EventOpCode::Preview},
-            {"Available", EventOpCode::Available},     {"Update", EventOpCode::Update},
+            {"Combination", EventOpCode::Combination},
+            {"Preview", EventOpCode::Preview},
+            {"Available", EventOpCode::Available},
+            {"Update", EventOpCode::Update},
             {"Loose", EventOpCode::Loose},
         };
         for (auto& [name, code] : names)
@@ -162,19 +163,21 @@ std::unique_ptr<BaseEvent> EventConverter::ReadJson(const JsonValue& object) con
     switch (ReadOpCode(object)) {
         case EventOpCode::Combination: {
             auto e = std::make_unique<CombinationEvent>();
-            ForEachField(object, {"Mergers", "Score", "Charge"}, "an event", [&](std::string_view f, const JsonValue& m) {
-                if (f == "Mergers")
-                    e->Mergers = ReadOrbs(m, f);
-                else if (f == "Score")
-                    e->Score = ReadInt32(m, f);
-                else
-                    e->Charge = ReadFloat(m, f);
-            });
+            ForEachField(object, {"Mergers", "Score", "Charge"}, "an event",
+                         [&](std::string_view f, const JsonValue& m) {
+                             if (f == "Mergers")
+                                 e->Mergers = ReadOrbs(m, f);
+                             else if (f == "Score")
+                                 e->Score = ReadInt32(m, f);
+                             else
+                                 e->Charge = ReadFloat(m, f);
+                         });
             return e;
         }
         case EventOpCode::Preview: {
             auto e = std::make_unique<PreviewEvent>();
-            ForEachField(object, {"Orb"}, "an event", [&](std::string_view, const JsonValue& m) { e->Orb = ReadOrb(m); });
+            ForEachField(object, {"Orb"}, "an event",
+                         [&](std::string_view, const JsonValue& m) { e->Orb = ReadOrb(m); });
             return e;
         }
         case EventOpCode::Available: {

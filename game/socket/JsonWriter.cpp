@@ -155,13 +155,27 @@ void JsonWriter::Quoted(std::string_view value) {
     text_.push_back('"');
     for (unsigned char c : value) {
         switch (c) {
-            case '"': text_.append("\\\""); break;
-            case '\\': text_.append("\\\\"); break;
-            case '\n': text_.append("\\n"); break;
-            case '\r': text_.append("\\r"); break;
-            case '\t': text_.append("\\t"); break;
-            case '\b': text_.append("\\b"); break;
-            case '\f': text_.append("\\f"); break;
+            case '"':
+                text_.append("\\\"");
+                break;
+            case '\\':
+                text_.append("\\\\");
+                break;
+            case '\n':
+                text_.append("\\n");
+                break;
+            case '\r':
+                text_.append("\\r");
+                break;
+            case '\t':
+                text_.append("\\t");
+                break;
+            case '\b':
+                text_.append("\\b");
+                break;
+            case '\f':
+                text_.append("\\f");
+                break;
             default:
                 if (c < 0x20) {
                     text_.append("\\u00");

@@ -30,10 +30,17 @@ std::string LoggableText(std::string_view text) {
             continue;
         }
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += fmt::format("\\x{:02X}", u);
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += fmt::format("\\x{:02X}", u);
         }
     }
     return out;
@@ -192,7 +199,8 @@ void SocketController::Broadcast(const std::string& message) {
     if (Connections.empty()) return;
     // What each connection's SendMessage would make of the text, made once for all of them:
     // the text as ASCII in one final text frame. Event texts are ASCII already.
-    const bool ascii = std::all_of(message.begin(), message.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(message.begin(), message.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string encoded = ascii ? std::string() : EncodeAscii(message);
     const std::string& text = ascii ? message : encoded;
     const SocketDataFrame frame(SocketOpCode::Text, ByteArray(text.begin(), text.end()));

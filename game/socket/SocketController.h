@@ -18,8 +18,8 @@
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "game/instructions/Instruction.h"
-#include "game/scenes/SingletonScene.h"
 #include "game/records/Events.h"
+#include "game/scenes/SingletonScene.h"
 #include "game/websocket/SocketConnection.h"
 #include "game/websocket/SocketEvent.h"
 #include "game/websocket/TcpListener.h"
@@ -108,10 +108,8 @@ public:
     void Broadcast(const BaseEvent& event);
     // A primitive as its text form.
     template <class T>
-        requires std::is_arithmetic_v<T>
-    void Broadcast(T value) {
-        Broadcast(std::string(ToText(value)));
-    }
+    requires std::is_arithmetic_v<T>
+    void Broadcast(T value) { Broadcast(std::string(ToText(value))); }
 
     // The per-frame step: the socket events queued when it begins, oldest first, up to
     // MaxDispatchBytesPerFrame of text. Events that arrive meanwhile, or beyond that, wait for

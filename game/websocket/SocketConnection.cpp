@@ -124,7 +124,8 @@ bool SocketConnection::Establish() {
     while (true) {
         std::string_view buffered = reader_->Buffered();
         size_t crlf = buffered.find("\r\n\r\n"), lf = buffered.find("\n\n");
-        size_t end = std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
+        size_t end =
+            std::min(crlf == std::string_view::npos ? crlf : crlf + 4, lf == std::string_view::npos ? lf : lf + 2);
         if (end != std::string_view::npos && end <= limits_.MaxRequest) {
             requestSize = end;
             break;
@@ -136,7 +137,8 @@ bool SocketConnection::Establish() {
         }
         auto wait = reader_->FillBefore(deadline);
         if (wait == Reader::Wait::Timeout) {
-            engine::Log::Warning("Client did not complete its upgrade request within {0} ms.", limits_.Handshake.count());
+            engine::Log::Warning("Client did not complete its upgrade request within {0} ms.",
+                                 limits_.Handshake.count());
             CloseConnection();
             return false;
         }
@@ -224,7 +226,8 @@ void SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
                 ::poll(&p, 1, static_cast<int>(left));
                 continue;
             }
-            engine::Log::Warning("Client did not take a frame within {0} ms; closing the connection.", limits_.Write.count());
+            engine::Log::Warning("Client did not take a frame within {0} ms; closing the connection.",
+                                 limits_.Write.count());
             CloseConnection();
             return;
         }

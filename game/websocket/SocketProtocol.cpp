@@ -179,18 +179,25 @@ ByteArray SocketProtocol::AsByteArray(const SocketDataFrame& frame) {
         bytes[1] = 127;
         for (int i = 0; i < 8; ++i) bytes[2 + i] = static_cast<uint8_t>(static_cast<uint64_t>(n) >> (56 - 8 * i));
     }
-    std::copy(frame.Data.begin(), frame.Data.begin() + static_cast<ptrdiff_t>(n), bytes.begin() + static_cast<ptrdiff_t>(head));
+    std::copy(frame.Data.begin(), frame.Data.begin() + static_cast<ptrdiff_t>(n),
+              bytes.begin() + static_cast<ptrdiff_t>(head));
     return bytes;
 }
 
 std::string OpCodeName(SocketOpCode code) {
     switch (code) {
-        case SocketOpCode::Continuation: return "Continuation";
-        case SocketOpCode::Text: return "Text";
-        case SocketOpCode::Binary: return "Binary";
-        case SocketOpCode::Close: return "Close";
-        case SocketOpCode::Ping: return "Ping";
-        case SocketOpCode::Pong: return "Pong";
+        case SocketOpCode::Continuation:
+            return "Continuation";
+        case SocketOpCode::Text:
+            return "Text";
+        case SocketOpCode::Binary:
+            return "Binary";
+        case SocketOpCode::Close:
+            return "Close";
+        case SocketOpCode::Ping:
+            return "Ping";
+        case SocketOpCode::Pong:
+            return "Pong";
     }
     return std::to_string(static_cast<int>(code));
 }

@@ -733,8 +733,10 @@ class HostileClients(ServerTest):
         s = upgrade()
         big = frame(0x1, b"[" + b"1," * 524286 + b"1]")  # just under the largest frame
         read_prefix = SENT + "[1,1,1,1"
-        buffered = sum(int(open(f"/proc/sys/net/ipv4/{name}").read().split()[2])
-                       for name in ("tcp_rmem", "tcp_wmem"))
+        buffered = 0
+        for name in ("tcp_rmem", "tcp_wmem"):  # minimum, default, maximum
+            with open(f"/proc/sys/net/ipv4/{name}") as f:
+                buffered += int(f.read().split()[2])
         may_be_unread = 16 + buffered // len(big)
         # Freed texts stay resident for a while under AddressSanitizer (its quarantine).
         may_grow_kib = (256 + (512 if sanitized(BIN) else 0)) * 1024

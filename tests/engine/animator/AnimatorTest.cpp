@@ -19,7 +19,9 @@ struct Rig {
 void Wire(Rig& rig) {
     Animator& a = *rig.animator;
     a.AddState("Idle", {0, false, [&rig](GameObject&, float) { rig.value = 0; }, {}});
-    a.AddState("Opening", {0.2f, false, [&rig](GameObject&, float t) { rig.value = t; },
+    a.AddState("Opening", {0.2f,
+                           false,
+                           [&rig](GameObject&, float t) { rig.value = t; },
                            {{0.5f, [&rig] { rig.events.push_back("half"); }},
                             {1.0f, [&rig] { rig.events.push_back("opened"); }}}});
     a.AddState("Open", {0, false, [&rig](GameObject&, float) { rig.value = 1; }, {}});

@@ -67,7 +67,8 @@ TEST_F(EngineLoop, SceneLoadWakesEverythingBeforeAnyStartAndStartsBeforeFirstSte
     EXPECT_EQ(log, (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable"}));
     log.clear();
     engine.Step(0.02);
-    EXPECT_EQ(log, (std::vector<std::string>{"A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate", "A.Update", "B.Update"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A.Start", "B.Start", "A.FixedUpdate", "B.FixedUpdate", "A.Update",
+                                             "B.Update"}));
 }
 
 TEST_F(EngineLoop, FixedStepsRunBeforePhysicsAndUpdatesAfter) {
@@ -78,8 +79,8 @@ TEST_F(EngineLoop, FixedStepsRunBeforePhysicsAndUpdatesAfter) {
     engine.Step(0.02);  // first frame: one fixed step
     log.clear();
     engine.Step(0.04);  // two fixed steps in one frame
-    EXPECT_EQ(log, (std::vector<std::string>{"input", "A.FixedUpdate", "physics", "A.FixedUpdate", "physics", "A.Update",
-                                             "render"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"input", "A.FixedUpdate", "physics", "A.FixedUpdate", "physics",
+                                             "A.Update", "render"}));
     log.clear();
     engine.Step(0.01);  // not enough for a fixed step
     EXPECT_EQ(log, (std::vector<std::string>{"input", "A.Update", "render"}));
@@ -191,8 +192,14 @@ TEST_F(EngineLoop, ComponentOnInactiveObjectWakesOnFirstActivation) {
 TEST(SceneManagerTest, BackgroundLoadReplacesSceneAndKeepsPersistentObjects) {
     Engine engine;
     int builtA = 0, builtB = 0;
-    engine.scenes().Register("A", [&](Scene& s) { ++builtA; s.CreateObject("inA"); });
-    engine.scenes().Register("B", [&](Scene& s) { ++builtB; s.CreateObject("inB"); });
+    engine.scenes().Register("A", [&](Scene& s) {
+        ++builtA;
+        s.CreateObject("inA");
+    });
+    engine.scenes().Register("B", [&](Scene& s) {
+        ++builtB;
+        s.CreateObject("inB");
+    });
     engine.scenes().LoadScene("A");
     GameObject* keeper = CreateGameObject("keeper");
     DontDestroyOnLoad(keeper);

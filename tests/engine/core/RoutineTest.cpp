@@ -136,7 +136,10 @@ TEST(RoutineTest, RoutinesEndWithTheirOwnerAndMayStopThemselves) {
     EXPECT_EQ(engine.RoutineCount(), 0u);
 
     auto* self = CreateGameObject("s")->AddComponent<Host>();
-    struct Ctx { Host* h; int after = 0; } ctx{self};
+    struct Ctx {
+        Host* h;
+        int after = 0;
+    } ctx{self};
     auto selfStop = [](Ctx* c) -> Routine {
         co_await NextFrame{};
         c->h->StopAllCoroutines();

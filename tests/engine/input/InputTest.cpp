@@ -180,10 +180,10 @@ TEST_F(Input, SticksHaveADeadZonePointUpAndTheStrongestBindingWins) {
         Vec2 expected;
     };
     const Case cases[] = {
-        {0.1f, 0.0f, {0, 0}},        // resting wobble
-        {0.0f, -1.0f, {0, 1}},       // pushed away from the player is up
+        {0.1f, 0.0f, {0, 0}},   // resting wobble
+        {0.0f, -1.0f, {0, 1}},  // pushed away from the player is up
         {0.5f, 0.0f, {(0.5f - 0.125f) / 0.8f, 0}},
-        {0.95f, 0.0f, {1, 0}},       // past the outer dead zone: full
+        {0.95f, 0.0f, {1, 0}},  // past the outer dead zone: full
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -193,7 +193,8 @@ TEST_F(Input, SticksHaveADeadZonePointUpAndTheStrongestBindingWins) {
         EXPECT_NEAR(v.y, c.expected.y, 2e-3f);
     }
     // Half a stick to the right, full key to the left: the key is stronger.
-    Feed({PadAxis(3, SDL_CONTROLLER_AXIS_LEFTX, 0.5f), PadAxis(3, SDL_CONTROLLER_AXIS_LEFTY, 0), Key(SDL_SCANCODE_LEFT, true)});
+    Feed({PadAxis(3, SDL_CONTROLLER_AXIS_LEFTX, 0.5f), PadAxis(3, SDL_CONTROLLER_AXIS_LEFTY, 0),
+          Key(SDL_SCANCODE_LEFT, true)});
     EXPECT_EQ(move.ReadValue<Vec2>(), (Vec2{-1, 0}));
 }
 
@@ -272,7 +273,8 @@ TEST_F(Input, AnActionMayBeDestroyedByItsOwnHandler) {
             action->started.Add(&kill, &kill, kill);
         else
             action->canceled.Add(&kill, &kill, kill);
-        action->performed.Add(&performedSeen, &performedSeen, [&](const InputAction::CallbackContext&) { ++performedSeen; });
+        action->performed.Add(&performedSeen, &performedSeen,
+                              [&](const InputAction::CallbackContext&) { ++performedSeen; });
         Feed({Key(SDL_SCANCODE_P, true)});
         Feed({Key(SDL_SCANCODE_P, false)});
         EXPECT_EQ(action, nullptr);
@@ -310,7 +312,8 @@ TEST_F(Input, FingersFeedTheTouchScreenAndOnlyTheFirstFingerCounts) {
     EXPECT_EQ(t.press.ReadValue(), 1.0f);
     EXPECT_EQ(t.position.ReadValue(), (Vec2{480, 540}));
     // Mouse events SDL makes from that touch are not a second pointer.
-    Feed({MouseMove(5, 5, SDL_TOUCH_MOUSEID), MouseButton(SDL_BUTTON_LEFT, false, 5, 5, static_cast<SDL_JoystickID>(SDL_TOUCH_MOUSEID))});
+    Feed({MouseMove(5, 5, SDL_TOUCH_MOUSEID),
+          MouseButton(SDL_BUTTON_LEFT, false, 5, 5, static_cast<SDL_JoystickID>(SDL_TOUCH_MOUSEID))});
     EXPECT_EQ(t.position.ReadValue(), (Vec2{480, 540}));
     EXPECT_EQ(t.press.ReadValue(), 1.0f);
     // A second finger neither moves nor lifts the pointer.

@@ -9,8 +9,8 @@ namespace {
 class Bodies : public test::PhysicsTest {};
 
 TEST_F(Bodies, AKinematicBodyMovesByItsVelocityAndIgnoresGravity) {
-    GameObject* g = Instantiate([](GameObject& o) { o.AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic); },
-                                Vec3(1, 2, 0));
+    GameObject* g = Instantiate(
+        [](GameObject& o) { o.AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic); }, Vec3(1, 2, 0));
     auto* rb = g->GetComponent<Rigidbody2D>();
     rb->SetVelocity({3.5f, 0});
     Step(10);
@@ -114,12 +114,14 @@ TEST_F(Bodies, ASleepingBodyWakesWhenItIsChanged) {
     };
     const std::vector<Case> cases = {
         {"gravity on", [](GameObject& g) { g.GetComponent<Rigidbody2D>()->SetGravityScale(1); }},
-        {"shapes added", [](GameObject& g) {
+        {"shapes added",
+         [](GameObject& g) {
              g.GetComponent<Rigidbody2D>()->SetGravityScale(1);
              g.GetComponent<Rigidbody2D>()->body()->SetAwake(false);
              g.GetComponent<CircleCollider2D>()->SetEnabled(true);
          }},
-        {"moved", [](GameObject& g) {
+        {"moved",
+         [](GameObject& g) {
              g.GetComponent<Rigidbody2D>()->SetGravityScale(1);
              g.GetComponent<Rigidbody2D>()->body()->SetAwake(false);
              g.transform().SetPosition({1, 0, 0});
@@ -190,7 +192,8 @@ TEST_F(Bodies, AContainerOutlineHoldsWhatFallsIntoIt) {
     };
     const std::vector<Case> cases = {
         // A U-shaped cup, one concave outline, clockwise.
-        {"solid cup", PolygonCollider2D::PathMode::Solid,
+        {"solid cup",
+         PolygonCollider2D::PathMode::Solid,
          {{-3, 0}, {-3, 5}, {-2.5f, 5}, {-2.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 5}, {3, 5}, {3, 0}}},
         // The inside of a box as a hollow loop.
         {"loop box", PolygonCollider2D::PathMode::Loop, {{-2.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 8}, {-2.5f, 8}}},

@@ -52,7 +52,8 @@ TEST_F(Overlap, PointsAgainstCirclesAndOutlines) {
         {"turned box along its long side, now vertical", turned, {-10, 0.9f}, true},
         {"turned box across, now horizontal", turned, {-10.9f, 0}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.object->GetComponent<Collider2D>()->OverlapPoint(c.point), c.inside) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.object->GetComponent<Collider2D>()->OverlapPoint(c.point), c.inside) << c.name;
 }
 
 TEST_F(Overlap, ASwitchedOffColliderContainsNothing) {

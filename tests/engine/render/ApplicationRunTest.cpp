@@ -4,14 +4,14 @@
 
 #include <SDL.h>
 
+#include "RenderTestSupport.h"
+#include "engine/application/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
-#include "engine/application/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "RenderTestSupport.h"
 
 using namespace engine;
 

@@ -7,18 +7,18 @@
 
 #include <filesystem>
 
+#include "RenderTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SpriteRenderer.h"
-#include "RenderTestSupport.h"
 
 using namespace engine;
 
 namespace {
 struct TempDir {
     std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("orb-render-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                 ("orb-render-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { std::filesystem::create_directories(path); }
     ~TempDir() { std::filesystem::remove_all(path); }
 };
@@ -37,8 +37,8 @@ TEST(CameraConversion, ScreenPointsAndWorldPointsTable) {
     };
     const Case cases[] = {
         {1920, 1080, {0, 0}, 5, {960, 540}, {0, 0}},
-        {1920, 1080, {0, 0}, 5, {0, 0}, {-8.8889f, -5}},           // lower left corner
-        {1920, 1080, {0, 0}, 5, {1920, 1080}, {8.8889f, 5}},       // upper right
+        {1920, 1080, {0, 0}, 5, {0, 0}, {-8.8889f, -5}},      // lower left corner
+        {1920, 1080, {0, 0}, 5, {1920, 1080}, {8.8889f, 5}},  // upper right
         {1920, 1080, {1, 2}, 5, {960, 540}, {1, 2}},
         {1080, 1920, {0, 10.75f}, 15.8025f, {540, 0}, {0, 10.75f - 15.8025f}},  // a portrait fit
         {800, 600, {0, 0}, 2, {400, 450}, {0, 1}},
@@ -125,7 +125,8 @@ TEST_F(Saving, PngHoldsTheFrameAndAFailedSaveLeavesNothing) {
     EXPECT_EQ(cairo_image_surface_get_height(png), H);
     Vec2 p = camera->WorldToPixels(W, H).Apply({-4, 0});
     auto* data = cairo_image_surface_get_data(png);
-    uint32_t px = *reinterpret_cast<uint32_t*>(data + static_cast<int>(p.y) * cairo_image_surface_get_stride(png) + static_cast<int>(p.x) * 4);
+    uint32_t px = *reinterpret_cast<uint32_t*>(data + static_cast<int>(p.y) * cairo_image_surface_get_stride(png) +
+                                               static_cast<int>(p.x) * 4);
     EXPECT_EQ(px & 0xFFFFFF, 0xFF8000u);
     uint32_t corner = *reinterpret_cast<uint32_t*>(data);
     EXPECT_EQ(corner & 0xFFFFFF, 0u);

@@ -8,13 +8,13 @@
 #include <numbers>
 #include <thread>
 
+#include "RenderTestSupport.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteMask.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
-#include "RenderTestSupport.h"
 
 using namespace engine;
 
@@ -37,7 +37,8 @@ std::shared_ptr<Sprite> Orb(uint32_t rgb, int pixels) {
         cairo_set_source(cr, shade);
         cairo_fill_preserve(cr);
         cairo_pattern_destroy(shade);
-        cairo_pattern_t* shine = cairo_pattern_create_radial(-body * 0.4, -body * 0.45, 0, -body * 0.4, -body * 0.45, body * 0.6);
+        cairo_pattern_t* shine =
+            cairo_pattern_create_radial(-body * 0.4, -body * 0.45, 0, -body * 0.4, -body * 0.45, body * 0.6);
         cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, 0.75);
         cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0);
         cairo_set_source(cr, shine);
@@ -101,8 +102,11 @@ Demo BuildDemo() {
         Vec2 at;
         float size;
     };
-    const OrbAt orbs[] = {{0xF25F7A, {-3, -3.3f}, 1.2f}, {0xFF9F43, {-1.6f, -3.1f}, 1.5f}, {0x9B6BE6, {0.3f, -2.9f}, 1.9f},
-                          {0x3EC1D3, {2.6f, -2.6f}, 2.5f}, {0xFFD54A, {-2.2f, -1.6f}, 1.6f}};
+    const OrbAt orbs[] = {{0xF25F7A, {-3, -3.3f}, 1.2f},
+                          {0xFF9F43, {-1.6f, -3.1f}, 1.5f},
+                          {0x9B6BE6, {0.3f, -2.9f}, 1.9f},
+                          {0x3EC1D3, {2.6f, -2.6f}, 2.5f},
+                          {0xFFD54A, {-2.2f, -1.6f}, 1.6f}};
     for (const OrbAt& o : orbs) {
         GameObject* g = CreateGameObject("Orb");
         g->transform().SetPosition(o.at);
@@ -173,7 +177,6 @@ std::filesystem::path OutputFolder() {
 }
 }  // namespace
 
-
 TEST(RenderDemoScene, OffscreenPictureHasEveryPieceWhereItBelongs) {
     constexpr int W = 960, H = 540;
     Engine engine;
@@ -193,9 +196,9 @@ TEST(RenderDemoScene, OffscreenPictureHasEveryPieceWhereItBelongs) {
         Vec2 p = view.Apply(world);
         return render.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
     };
-    EXPECT_TRUE(ColorIs(at({-7.5f, -4.5f}), Color::Hex(0xFFF1DC)));    // background
+    EXPECT_TRUE(ColorIs(at({-7.5f, -4.5f}), Color::Hex(0xFFF1DC)));                      // background
     EXPECT_TRUE(ColorIs(at({2.6f - 0.7f, -2.6f - 0.3f}), Color::Hex(0x3EC1D3), 0.12f));  // the teal orb's body
-    EXPECT_TRUE(ColorIs(at({-4, 0}), Color::Hex(0x8FB8C9), 0.1f));    // the jar's wall
+    EXPECT_TRUE(ColorIs(at({-4, 0}), Color::Hex(0x8FB8C9), 0.1f));                       // the jar's wall
     // The bar: filled on its left 60 %, bare on the right.
     EXPECT_TRUE(ColorIs(at({6.5f - 1.5f, 3.5f}), Color::Hex(0x5B8DEF), 0.05f));
     EXPECT_TRUE(ColorIs(at({6.5f + 1.5f, 3.5f}), Color::Hex(0xE8D5C0), 0.05f));

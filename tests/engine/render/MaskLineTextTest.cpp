@@ -4,13 +4,13 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include "RenderTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/render/Font.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/SpriteMask.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
-#include "RenderTestSupport.h"
 
 using namespace engine;
 
@@ -203,7 +203,8 @@ TEST(FontChoice, TheChosenFontReallyHasChineseAndLatinGlyphs) {
     ASSERT_NE(pattern, nullptr);
     FcCharSet* chars = nullptr;
     ASSERT_EQ(FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars), FcResultMatch);
-    for (FcChar32 c : {0x4E2Du, 0x6587u, static_cast<FcChar32>('A'), static_cast<FcChar32>('z')}) EXPECT_TRUE(FcCharSetHasChar(chars, c)) << c;
+    for (FcChar32 c : {0x4E2Du, 0x6587u, static_cast<FcChar32>('A'), static_cast<FcChar32>('z')})
+        EXPECT_TRUE(FcCharSetHasChar(chars, c)) << c;
     FcPatternDestroy(pattern);
 }
 
@@ -268,7 +269,8 @@ TEST_F(Text, LinesBreakAtNewlinesAndEachLineIsAligned) {
         TextAlignment alignment;
         int edge;  // 0: left edges agree, 1: centres, 2: right edges
     };
-    for (const Case& c : {Case{TextAlignment::Left, 0}, Case{TextAlignment::Center, 1}, Case{TextAlignment::Right, 2}}) {
+    for (const Case& c :
+         {Case{TextAlignment::Left, 0}, Case{TextAlignment::Center, 1}, Case{TextAlignment::Right, 2}}) {
         SCOPED_TRACE(c.edge);
         auto* text = CreateGameObject("text")->AddComponent<TextRenderer>();
         text->text = "II\nIIIIIIIIII";

@@ -2,9 +2,9 @@
 // order, visibility, tint and blending of premultiplied pictures.
 #include <gtest/gtest.h>
 
+#include "RenderTestSupport.h"
 #include "engine/render/ScreenFill.h"
 #include "engine/render/SpriteRenderer.h"
-#include "RenderTestSupport.h"
 
 using namespace engine;
 
@@ -74,7 +74,8 @@ TEST_F(Draw, OnlyEnabledRenderersOnActiveLiveObjectsDraw) {
     const Case cases[] = {
         {"disabled renderer", [](SpriteRenderer* r) { r->SetEnabled(false); }},
         {"inactive object", [](SpriteRenderer* r) { r->gameObject().SetActive(false); }},
-        {"inactive parent", [](SpriteRenderer* r) {
+        {"inactive parent",
+         [](SpriteRenderer* r) {
              GameObject* parent = CreateGameObject("parent");
              r->transform().SetParent(&parent->transform());
              parent->SetActive(false);
@@ -108,7 +109,7 @@ TEST_F(Draw, PlacementFollowsTheWholeTransformChain) {
     Frame();
     EXPECT_TRUE(ColorIs(At({1, 1 - 1.5f}), Red));
     EXPECT_TRUE(ColorIs(At({1, 1 + 1.5f}), Blue));
-    EXPECT_TRUE(ColorIs(At({1.8f, 0}), Red));      // 2 units wide
+    EXPECT_TRUE(ColorIs(At({1.8f, 0}), Red));  // 2 units wide
     EXPECT_TRUE(ColorIs(At({2.3f, 0}), Background));
     EXPECT_TRUE(ColorIs(At({1, 1 + 2.3f}), Background));  // 4 units tall
 
@@ -190,7 +191,8 @@ TEST_F(Draw, ScreenFillCoversTheWorldWhateverItsOrder) {
 
 TEST_F(Draw, TexturesAreMadeOncePerSpriteAndLetGoWithIt) {
     auto shared = SolidSprite(8, 8, 8, Red);
-    for (int i = 0; i < 5; ++i) Make("r", {static_cast<float>(i) - 2, 0})->AddComponent<SpriteRenderer>()->sprite = shared;
+    for (int i = 0; i < 5; ++i)
+        Make("r", {static_cast<float>(i) - 2, 0})->AddComponent<SpriteRenderer>()->sprite = shared;
     Frame();
     EXPECT_EQ(render.CachedTextureCount(), 1u);
 

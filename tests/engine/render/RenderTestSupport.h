@@ -28,10 +28,13 @@ inline ::testing::AssertionResult ColorIs(Color actual, Color expected, float to
 
 // A w x h picture of one colour (straight colour in; cairo premultiplies).
 inline std::shared_ptr<Sprite> SolidSprite(int w, int h, float ppu, Color c, Vec2 pivot = {0.5f, 0.5f}) {
-    return Sprite::Draw(w, h, ppu, [c](cairo_t* cr, int, int) {
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-        cairo_paint(cr);
-    }, pivot);
+    return Sprite::Draw(
+        w, h, ppu,
+        [c](cairo_t* cr, int, int) {
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_paint(cr);
+        },
+        pivot);
 }
 
 class OffscreenStage : public ::testing::Test {

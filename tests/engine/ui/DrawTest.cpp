@@ -128,7 +128,8 @@ TEST_F(Drawing, GroupAlphaAndHierarchyOrder) {
     group->alpha = 0.5f;
     Draw();
     Color half = At({800, 540});
-    EXPECT_TRUE(Near(half, Color{(blue.r + Background.r) / 2, (blue.g + Background.g) / 2, (blue.b + Background.b) / 2, 1}, 0.08f));
+    EXPECT_TRUE(Near(
+        half, Color{(blue.r + Background.r) / 2, (blue.g + Background.g) / 2, (blue.b + Background.b) / 2, 1}, 0.08f));
 }
 
 TEST_F(Drawing, TextInBothScriptsWrapsAndAligns) {

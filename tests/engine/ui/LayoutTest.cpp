@@ -25,19 +25,18 @@ TEST_P(CanvasScale, FollowsTheScreenFromTheReferenceResolution) {
 }
 
 using Mode = Canvas::ScreenMatchMode;
-INSTANTIATE_TEST_SUITE_P(
-    Screens, CanvasScale,
-    ::testing::Values(ScaleCase{{1920, 1080}, Mode::Expand, 0, 1.0f},
-                      ScaleCase{{1280, 720}, Mode::Expand, 0, 2.0f / 3.0f},
-                      // A portrait phone: the reference width must still fit.
-                      ScaleCase{{1080, 1920}, Mode::Expand, 0, 1080.0f / 1920.0f},
-                      ScaleCase{{1080, 1920}, Mode::Shrink, 0, 1920.0f / 1080.0f},
-                      // A blend halfway in log space of the ratios 0.5625 and 1.7778 is 1.
-                      ScaleCase{{1080, 1920}, Mode::MatchWidthOrHeight, 0.5f, 1.0f},
-                      ScaleCase{{3840, 1080}, Mode::MatchWidthOrHeight, 1.0f, 1.0f},
-                      ScaleCase{{3840, 1080}, Mode::MatchWidthOrHeight, 0.0f, 2.0f},
-                      // A zero-sized screen (a minimised window) must not divide by zero.
-                      ScaleCase{{0, 0}, Mode::Expand, 0, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
+                         ::testing::Values(ScaleCase{{1920, 1080}, Mode::Expand, 0, 1.0f},
+                                           ScaleCase{{1280, 720}, Mode::Expand, 0, 2.0f / 3.0f},
+                                           // A portrait phone: the reference width must still fit.
+                                           ScaleCase{{1080, 1920}, Mode::Expand, 0, 1080.0f / 1920.0f},
+                                           ScaleCase{{1080, 1920}, Mode::Shrink, 0, 1920.0f / 1080.0f},
+                                           // A blend halfway in log space of the ratios 0.5625 and 1.7778 is 1.
+                                           ScaleCase{{1080, 1920}, Mode::MatchWidthOrHeight, 0.5f, 1.0f},
+                                           ScaleCase{{3840, 1080}, Mode::MatchWidthOrHeight, 1.0f, 1.0f},
+                                           ScaleCase{{3840, 1080}, Mode::MatchWidthOrHeight, 0.0f, 2.0f},
+                                           // A zero-sized screen (a minimised window) must not divide by zero.
+                                           ScaleCase{{0, 0}, Mode::Expand, 0, 1.0f}));
 
 struct LayoutCase {
     const char* name;
@@ -71,20 +70,50 @@ TEST_P(Layout, PlacesTheRectangleOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Anchors, Layout,
     ::testing::Values(
-        LayoutCase{"centred point anchor", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {1, 1},
+        LayoutCase{"centred point anchor",
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0, 0},
+                   {200, 100},
+                   {1, 1},
                    {700, 450, 200, 100}},
-        LayoutCase{"offset from the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {50, -20}, {200, 100}, {1, 1},
+        LayoutCase{"offset from the centre",
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {50, -20},
+                   {200, 100},
+                   {1, 1},
                    {750, 430, 200, 100}},
-        LayoutCase{"top right corner, pivot at its own top right", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 50}, {1, 1},
+        LayoutCase{"top right corner, pivot at its own top right",
+                   {1, 1},
+                   {1, 1},
+                   {1, 1},
+                   {-10, -10},
+                   {100, 50},
+                   {1, 1},
                    {1090, 740, 100, 50}},
-        LayoutCase{"stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, {1, 1},
-                   {420, 220, 760, 560}},
-        LayoutCase{"stretched across the bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 80}, {1, 1},
+        LayoutCase{
+            "stretched with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, {1, 1}, {420, 220, 760, 560}},
+        LayoutCase{"stretched across the bottom strip",
+                   {0, 0},
+                   {1, 0},
+                   {0.5f, 0},
+                   {0, 0},
+                   {0, 80},
+                   {1, 1},
                    {400, 200, 800, 80}},
-        LayoutCase{"scaled about its pivot", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {0.9f, 0.9f},
+        LayoutCase{"scaled about its pivot",
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0.5f, 0.5f},
+                   {0, 0},
+                   {200, 100},
+                   {0.9f, 0.9f},
                    {710, 455, 180, 90}},
-        LayoutCase{"scaled about a corner pivot", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 100}, {2, 2},
-                   {400, 200, 400, 200}}));
+        LayoutCase{
+            "scaled about a corner pivot", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 100}, {2, 2}, {400, 200, 400, 200}}));
 
 TEST_F(UiFixture, ParentScaleCarriesIntoChildren) {
     // A popup that eases in from 0.9 shrinks its buttons about the popup's pivot.
@@ -118,11 +147,11 @@ TEST_F(UiFixture, ScreenPointToLocalPointInRectangle) {
         bool inside;
     };
     const Case cases[] = {
-        {{300, 540}, {0, 0}, true},        // the pivot is the origin
+        {{300, 540}, {0, 0}, true},                   // the pivot is the origin
         {{200.1f, 340.1f}, {-99.9f, -199.9f}, true},  // just inside the lower left corner
         {{399.9f, 739.9f}, {99.9f, 199.9f}, true},    // just inside the upper right corner
-        {{401, 540}, {101, 0}, false},     // just right of it
-        {{300, 339}, {0, -201}, false},    // just below it
+        {{401, 540}, {101, 0}, false},                // just right of it
+        {{300, 339}, {0, -201}, false},               // just below it
     };
     for (const Case& c : cases) {
         Vec2 local;
@@ -133,7 +162,8 @@ TEST_F(UiFixture, ScreenPointToLocalPointInRectangle) {
         EXPECT_EQ(RectTransformUtility::RectangleContainsScreenPoint(*rt, Screen(c.canvasPoint)), c.inside);
         // The camera overload answers the same: every canvas is an overlay.
         Vec2 again;
-        ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen(c.canvasPoint), nullptr, again));
+        ASSERT_TRUE(
+            RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, Screen(c.canvasPoint), nullptr, again));
         EXPECT_EQ(again, local);
     }
 }

@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         Localization::Reset();
         Localization::SetAvailableLocales({En, Zh});
-        Localization::AddEntries("UI", "en", {{"Play", "Play"}, {"Score", "Score: {score} / {best}"}, {"OnlyEn", "only"}});
+        Localization::AddEntries("UI", "en",
+                                 {{"Play", "Play"}, {"Score", "Score: {score} / {best}"}, {"OnlyEn", "only"}});
         Localization::AddEntries("UI", "zh-Hans", {{"Play", "开始游戏"}, {"Score", "分数: {score} / {best}"}});
         Localization::SetSelectedLocale(En);
     }

@@ -34,9 +34,9 @@ TEST_F(Navigating, MovesToTheNearestControlInTheDirection) {
         Button* to;
     };
     const Case cases[] = {
-        {a_, MoveDirection::Right, b_}, {a_, MoveDirection::Down, c_}, {b_, MoveDirection::Left, a_},
+        {a_, MoveDirection::Right, b_}, {a_, MoveDirection::Down, c_},  {b_, MoveDirection::Left, a_},
         {d_, MoveDirection::Up, b_},    {d_, MoveDirection::Right, e_}, {c_, MoveDirection::Right, d_},
-        {a_, MoveDirection::Up, a_},    // nothing above: the selection stays
+        {a_, MoveDirection::Up, a_},  // nothing above: the selection stays
         {a_, MoveDirection::Left, a_},
     };
     for (const Case& c : cases) {

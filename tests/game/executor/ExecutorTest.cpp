@@ -135,12 +135,13 @@ TEST_P(MoveThatNeverArrives, StaysActiveAndItsChildNeverStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Executor, MoveThatNeverArrives,
-    ::testing::Values(NeverArrives{"BeyondTheRight", R"({"OpCode":1,"Arguments":[5,1],"Children":[{"OpCode":2}]})", 3.0f, 3.2f},
-                      NeverArrives{"BeyondTheLeft", R"({"OpCode":1,"Arguments":[-9,1],"Children":[{"OpCode":2}]})", -3.2f, -3.0f},
-                      NeverArrives{"AtSpeedZero", R"({"OpCode":1,"Arguments":[2,0],"Children":[{"OpCode":2}]})", 0.0f, 0.0f},
-                      // Refused by the dropper: the drive keeps its previous value, which the
-                      // replaced tree's cancellation set to 0.
-                      NeverArrives{"AtSpeedTwo", R"({"OpCode":1,"Arguments":[2,2],"Children":[{"OpCode":2}]})", 0.0f, 0.0f}),
+    ::testing::Values(
+        NeverArrives{"BeyondTheRight", R"({"OpCode":1,"Arguments":[5,1],"Children":[{"OpCode":2}]})", 3.0f, 3.2f},
+        NeverArrives{"BeyondTheLeft", R"({"OpCode":1,"Arguments":[-9,1],"Children":[{"OpCode":2}]})", -3.2f, -3.0f},
+        NeverArrives{"AtSpeedZero", R"({"OpCode":1,"Arguments":[2,0],"Children":[{"OpCode":2}]})", 0.0f, 0.0f},
+        // Refused by the dropper: the drive keeps its previous value, which the
+        // replaced tree's cancellation set to 0.
+        NeverArrives{"AtSpeedTwo", R"({"OpCode":1,"Arguments":[2,2],"Children":[{"OpCode":2}]})", 0.0f, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Executor, DropperOnTheFarSideOfTheStartCountsAsArrived) {
@@ -195,8 +196,8 @@ TEST_F(Executor, MoveWithUnreadableArgumentsIsLoggedAndLeftCancelled) {
     struct Case {
         const char* arguments;
     };
-    const Case cases[] = {{R"([])"}, {R"([1])"}, {R"([null,1])"}, {R"([1,true])"}, {R"([{"x":1},1])"},
-                          {R"([[1],1])"}, {R"(["left",1])"}, {R"(["",1])"}};
+    const Case cases[] = {{R"([])"},          {R"([1])"},     {R"([null,1])"},   {R"([1,true])"},
+                          {R"([{"x":1},1])"}, {R"([[1],1])"}, {R"(["left",1])"}, {R"(["",1])"}};
     LoadReady();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

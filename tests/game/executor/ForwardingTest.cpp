@@ -61,7 +61,9 @@ protected:
             codes.push_back(json.back().get<int>());  // "OpCode" is the last member
         }
     }
-    static int Updates(const std::vector<int>& codes) { return static_cast<int>(std::count(codes.begin(), codes.end(), 4)); }
+    static int Updates(const std::vector<int>& codes) {
+        return static_cast<int>(std::count(codes.begin(), codes.end(), 4));
+    }
 
     std::unique_ptr<RawClient> client_;
     std::vector<std::string> texts_;

@@ -56,9 +56,12 @@ SDL_Event PadStickX(Sint16 value) {
 }
 // The event that lets go of what `press` pressed.
 SDL_Event Release(SDL_Event e) {
-    if (e.type == SDL_KEYDOWN) e.type = SDL_KEYUP;
-    else if (e.type == SDL_CONTROLLERBUTTONDOWN) e.type = SDL_CONTROLLERBUTTONUP;
-    else e.caxis.value = 0;
+    if (e.type == SDL_KEYDOWN)
+        e.type = SDL_KEYUP;
+    else if (e.type == SDL_CONTROLLERBUTTONDOWN)
+        e.type = SDL_CONTROLLERBUTTONUP;
+    else
+        e.caxis.value = 0;
     return e;
 }
 
@@ -73,11 +76,21 @@ TEST_P(Bindings, ActionCancelsTheApiMoveThenActs) {
     Step();
     EXPECT_EQ(move->State, InstructionState::Cancelled);
     switch (b.effect) {
-        case Effect::MoveLeft: EXPECT_FLOAT_EQ(player_->VelocityFactor, -1.0f); break;
-        case Effect::MoveRight: EXPECT_FLOAT_EQ(player_->VelocityFactor, 1.0f); break;
-        case Effect::Drops: EXPECT_EQ(out_.dropSounds, 1); break;
-        case Effect::UsesAbility: EXPECT_EQ(charge_->TargetValue, 0); break;
-        case Effect::Pauses: EXPECT_EQ(Popups(), 1); break;
+        case Effect::MoveLeft:
+            EXPECT_FLOAT_EQ(player_->VelocityFactor, -1.0f);
+            break;
+        case Effect::MoveRight:
+            EXPECT_FLOAT_EQ(player_->VelocityFactor, 1.0f);
+            break;
+        case Effect::Drops:
+            EXPECT_EQ(out_.dropSounds, 1);
+            break;
+        case Effect::UsesAbility:
+            EXPECT_EQ(charge_->TargetValue, 0);
+            break;
+        case Effect::Pauses:
+            EXPECT_EQ(Popups(), 1);
+            break;
     }
     if (b.effect != Effect::Drops) {
         EXPECT_EQ(out_.dropSounds, 0);

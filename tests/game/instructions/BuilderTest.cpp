@@ -72,19 +72,30 @@ TEST(InstructionBuilder, RulesAndMessages) {
          },
          kDelay},
         {"a double is not a 32-bit float",
-         [] { return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{Json(1.0), F(1)}); },
+         [] {
+             return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{Json(1.0), F(1)});
+         },
          kArg0},
         {"an integer is not a 32-bit float",
-         [] { return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{F(1), Json(1)}); },
+         [] {
+             return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{F(1), Json(1)});
+         },
          kArg1},
         {"a numeric string is not a float",
-         [] { return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{Json("1"), F(1)}); },
+         [] {
+             return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{Json("1"), F(1)});
+         },
          kArg0},
         {"three move arguments",
-         [] { return std::make_shared<RawArguments<MoveInstructionBuilder>>(Instruction::ArgumentArray{F(1), F(1), F(1)}); },
+         [] {
+             return std::make_shared<RawArguments<MoveInstructionBuilder>>(
+                 Instruction::ArgumentArray{F(1), F(1), F(1)});
+         },
          kMoveCount},
         {"drop with an argument",
-         [] { return std::make_shared<RawArguments<DropInstructionBuilder>>(Instruction::ArgumentArray{Json(nullptr)}); },
+         [] {
+             return std::make_shared<RawArguments<DropInstructionBuilder>>(Instruction::ArgumentArray{Json(nullptr)});
+         },
          "DropInstructionBuilder should not have any arguments."},
         {"ability with an argument",
          [] { return std::make_shared<RawArguments<AbilityInstructionBuilder>>(Instruction::ArgumentArray{F(0)}); },
@@ -182,8 +193,8 @@ TEST(InstructionBuilder, ChildrenSeeTheParentRecordAndKeepTheirOrder) {
 
 TEST(InstructionBuilder, ExampleTree) {
     auto args = std::make_shared<const Instruction::ArgumentArray>(Instruction::ArgumentArray{F(2.3f), F(1)});
-    auto children = std::make_shared<const Instruction::ChildSequence>(
-        Instruction::ChildSequence{Instruction(InstructionOpCode::Ability, 0.8f), Instruction(InstructionOpCode::Drop, 0.8f)});
+    auto children = std::make_shared<const Instruction::ChildSequence>(Instruction::ChildSequence{
+        Instruction(InstructionOpCode::Ability, 0.8f), Instruction(InstructionOpCode::Drop, 0.8f)});
     EXPECT_EQ(ExampleClass::BuildExampleTree(), Instruction(InstructionOpCode::Move, 1.0f, args, children));
     EXPECT_NO_THROW(ExampleClass::ExampleMethod());
 }

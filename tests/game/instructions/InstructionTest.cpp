@@ -13,8 +13,14 @@ TEST(Instruction, ConstructorRepairsTheDelay) {
     struct Case {
         float given, stored;
     } cases[] = {
-        {-1, 1}, {0, 1}, {-0.0f, 1}, {std::numeric_limits<float>::quiet_NaN(), 1}, {0.5f, 0.5f}, {1.5f, 1.5f},
-        {-std::numeric_limits<float>::infinity(), 1}, {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
+        {-1, 1},
+        {0, 1},
+        {-0.0f, 1},
+        {std::numeric_limits<float>::quiet_NaN(), 1},
+        {0.5f, 0.5f},
+        {1.5f, 1.5f},
+        {-std::numeric_limits<float>::infinity(), 1},
+        {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.given);
@@ -32,7 +38,8 @@ TEST(Instruction, AbsentArgumentsAndChildrenAreTheSharedEmptyOnes) {
 }
 
 TEST(Instruction, CopiesShareTheirContainers) {
-    auto args = std::make_shared<const Instruction::ArgumentArray>(Instruction::ArgumentArray{InstructionArgument(JsonValue(2))});
+    auto args = std::make_shared<const Instruction::ArgumentArray>(
+        Instruction::ArgumentArray{InstructionArgument(JsonValue(2))});
     Instruction a(static_cast<InstructionOpCode>(200), 0.5f, args);
     Instruction b = a;
     EXPECT_EQ(b.SharedArguments().get(), args.get());
@@ -97,7 +104,7 @@ TEST(InstructionArgument, TextFormReadAsSingle) {
 
 TEST(InstructionArgument, NarrowingRoundsAtTheTopOfTheRange) {
     EXPECT_EQ(NarrowToSingle(3.4028235e38), std::numeric_limits<float>::max());
-    EXPECT_EQ(NarrowToSingle(3.4028235677973362e38), std::numeric_limits<float>::max());  // just below half a step
+    EXPECT_EQ(NarrowToSingle(3.4028235677973362e38), std::numeric_limits<float>::max());       // just below half a step
     EXPECT_EQ(NarrowToSingle(3.4028235677973366e38), std::numeric_limits<float>::infinity());  // the tie goes to even
     EXPECT_EQ(NarrowToSingle(-1e39), -std::numeric_limits<float>::infinity());
     EXPECT_TRUE(std::isnan(NarrowToSingle(std::nan(""))));

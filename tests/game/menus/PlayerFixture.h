@@ -43,7 +43,8 @@ protected:
 
     void SetUp() override {
         std::random_device rd;
-        folder_ = std::filesystem::temp_directory_path() / ("orbmerge-menus-" + std::to_string(rd()) + std::to_string(rd()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("orbmerge-menus-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(folder_);
         Platform::SetPersistentDataPath(folder_);
         Localization::SetSelectedLocale({"en", "English"});
@@ -66,8 +67,10 @@ protected:
             // A stand-in for the play field behind the popups, so screenshots show them in place.
             RectTransform* field = content::ui::AddCanvas("PlayfieldStandIn", -1);
             content::ui::AddBackground(&field->transform());
-            for (auto [level, x, y, d] : {std::tuple{1, -160.0f, -380.0f, 150.0f}, {5, 10.0f, -390.0f, 170.0f},
-                                          {4, 190.0f, -350.0f, 230.0f}, {3, -60.0f, -220.0f, 190.0f}})
+            for (auto [level, x, y, d] : {std::tuple{1, -160.0f, -380.0f, 150.0f},
+                                          {5, 10.0f, -390.0f, 170.0f},
+                                          {4, 190.0f, -350.0f, 230.0f},
+                                          {3, -60.0f, -220.0f, 190.0f}})
                 content::ui::AddOrb(&field->transform(), level, {x, y}, d);
             content::BuildMainPopups(s);
         });
@@ -148,7 +151,9 @@ protected:
             if (t->gameObject().name == ancestor) return true;
         return false;
     }
-    static GameObject* Selected() { return EventSystem::current() ? EventSystem::current()->currentSelectedGameObject() : nullptr; }
+    static GameObject* Selected() {
+        return EventSystem::current() ? EventSystem::current()->currentSelectedGameObject() : nullptr;
+    }
     static game::PopupController& Popups() { return *game::PopupController::Instance(); }
 
     // Draws the current frame and writes it to the build folder's screenshots.

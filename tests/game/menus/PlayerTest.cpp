@@ -5,14 +5,14 @@
 #include "PlayerFixture.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Slider.h"
-#include "game/scenes/OverlayController.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/playfield/Links.h"
+#include "game/records/Events.h"
 #include "game/scenes/LooseWindow.h"
+#include "game/scenes/OverlayController.h"
 #include "game/settings/SettingsController.h"
 #include "game/settings/SettingsWindow.h"
-#include "game/records/Events.h"
 
 using namespace menutest;
 using game::PopupType;

@@ -83,7 +83,8 @@ TEST_F(Catalogue, NewOrbsTakeTheHighlightSettingWhenTheyAreMade) {
         FruitCollision* orb = fruits_->Instantiate(holder->transform());
         auto* outline = orb->transform().Find("Highlight")->gameObject().GetComponent<SpriteRenderer>();
         EXPECT_EQ(outline->enabled(), on);
-        EXPECT_TRUE(orb->gameObject().GetComponent<SpriteRenderer>()->enabled()) << "only the outline follows the setting";
+        EXPECT_TRUE(orb->gameObject().GetComponent<SpriteRenderer>()->enabled())
+            << "only the outline follows the setting";
     }
 }
 
@@ -97,7 +98,10 @@ TEST(ScalePath, OffsetsEachPointAlongTheNormalOfItsOutgoingEdge) {
     const std::vector<Case> cases = {
         {"unit square inwards", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, -0.1f, {{0, 0.1f}, {0.9f, 0}, {1, 0.9f}, {0.1f, 1}}},
         {"scale zero", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
-        {"repeated point stays", {{0, 0}, {2, 0}, {2, 0}, {0, 2}}, 1, {{0, -1}, {2, 0}, {2.70710678f, 0.70710678f}, {-1, 2}}},
+        {"repeated point stays",
+         {{0, 0}, {2, 0}, {2, 0}, {0, 2}},
+         1,
+         {{0, -1}, {2, 0}, {2.70710678f, 0.70710678f}, {-1, 2}}},
     };
     for (const Case& c : cases) {
         ScalePolygonCollider s;

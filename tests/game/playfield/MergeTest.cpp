@@ -198,7 +198,8 @@ TEST_F(Merging, PointsAreTriangularAndHighMergesLaunchFireworks) {
     struct Case {
         int level, points, fireworks;
     };
-    const std::vector<Case> cases = {{1, 1, 0}, {2, 3, 0}, {4, 10, 0}, {7, 28, 0}, {8, 36, 2}, {9, 45, 4}, {10, 55, 8}, {11, 66, 16}};
+    const std::vector<Case> cases = {{1, 1, 0},  {2, 3, 0},  {4, 10, 0},  {7, 28, 0},
+                                     {8, 36, 2}, {9, 45, 4}, {10, 55, 8}, {11, 66, 16}};
     for (const Case& c : cases) {
         out_.fireworks.clear();
         int before = fruits_->Score();

@@ -187,7 +187,8 @@ TEST_F(Area, CleaningHalfTheBoardRemovesTheNewestHalfRoundedUp) {
         fruits_->CleanHalf();
         EXPECT_TRUE(log_.Contains("激励"));
         ASSERT_EQ(out_.rewardActions.size(), 1u);
-        EXPECT_EQ(orbs.empty() ? 0u : static_cast<size_t>(c.count), area_->ActiveFruits.size()) << "nothing before the reward";
+        EXPECT_EQ(orbs.empty() ? 0u : static_cast<size_t>(c.count), area_->ActiveFruits.size())
+            << "nothing before the reward";
         out_.rewardActions[0]();
         EXPECT_TRUE(log_.Contains("对象一共有" + std::to_string(c.count) + "个"));
         for (int i = 0; i < c.count; ++i)
@@ -201,7 +202,8 @@ TEST_F(Area, CleaningHalfTheBoardRemovesTheNewestHalfRoundedUp) {
 
 TEST_F(Area, CleaningTheLowLevelsKeepsLevelSevenAndUp) {
     std::vector<FruitCollision*> orbs;
-    for (int level = 1; level <= 9; ++level) orbs.push_back(Floating(level, {-3 + 0.7f * static_cast<float>(level), -1}));
+    for (int level = 1; level <= 9; ++level)
+        orbs.push_back(Floating(level, {-3 + 0.7f * static_cast<float>(level), -1}));
     fruits_->CleanLowLevelFruit();
     ASSERT_EQ(out_.rewardActions.size(), 1u);
     out_.rewardActions[0]();

@@ -234,7 +234,9 @@ TEST_F(PopupFlow, TheTutorialOpensWhenThePlaySceneIsEnteredFromAnother) {
         local.scenes().Register("Main", [](Scene& s) {
             AddPersistent(s);
             auto* tutorial = AddWindow<TutorialWindow>(&AddCanvas()->transform(), "Tutorial");
-            tutorial->TutorialEnabled = [] { return SettingsController::Instance()->Settings().TutorialEnabled().Value(); };
+            tutorial->TutorialEnabled = [] {
+                return SettingsController::Instance()->Settings().TutorialEnabled().Value();
+            };
         });
         local.scenes().LoadScene(c.first);
         SettingsController::Instance()->Settings().TutorialEnabled().SetValue(c.tutorialSetting);

@@ -49,7 +49,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("orbmerge-popups-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ =
+            std::filesystem::temp_directory_path() / ("orbmerge-popups-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
@@ -179,7 +180,9 @@ protected:
             AddWindow<LooseWindow>(&canvas->transform(), "Loose");
             AddSettingsWindow(&canvas->transform(), false);
             auto* tutorial = AddWindow<TutorialWindow>(&canvas->transform(), "Tutorial");
-            tutorial->TutorialEnabled = [] { return SettingsController::Instance()->Settings().TutorialEnabled().Value(); };
+            tutorial->TutorialEnabled = [] {
+                return SettingsController::Instance()->Settings().TutorialEnabled().Value();
+            };
             (void)this;
         });
     }

@@ -31,10 +31,10 @@ TEST(EncryptionKey, ParsesExactlyThirtyTwoHexDigits) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"000102030405060708090a0b0c0d0e0f", true},  {"000102030405060708090A0B0C0D0E0F", true},
-        {"f51aEBa9cba053ece46a7dda194787cb", true},  {"000102030405060708090a0b0c0d0e0", false},
+        {"000102030405060708090a0b0c0d0e0f", true},   {"000102030405060708090A0B0C0D0E0F", true},
+        {"f51aEBa9cba053ece46a7dda194787cb", true},   {"000102030405060708090a0b0c0d0e0", false},
         {"000102030405060708090a0b0c0d0e0f0", false}, {"", false},
-        {"000102030405060708090a0b0c0d0e0g", false}, {" 00102030405060708090a0b0c0d0e0f", false},
+        {"000102030405060708090a0b0c0d0e0g", false},  {" 00102030405060708090a0b0c0d0e0f", false},
         {"0x0102030405060708090a0b0c0d0e0f", false},
     };
     for (const auto& c : cases) {
@@ -184,12 +184,23 @@ TEST(TextDecoding, AByteOrderMarkSelectsTheEncoding) {
     };
     const std::vector<Case> cases = {
         {"no mark", "abc\xC3\xA4", "abc\xC3\xA4"},
-        {"UTF-8 mark", "\xEF\xBB\xBF" "abc", "abc"},
-        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\xAC\x20", 6), "a\xE2\x82\xAC"},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "abc",
+         "abc"},
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\xAC\x20",
+                     6),
+         "a\xE2\x82\xAC"},
         {"UTF-16 BE", std::string("\xFE\xFF\0a\x20\xAC", 6), "a\xE2\x82\xAC"},
         {"UTF-16 LE surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
         {"UTF-16 lone surrogate and odd byte", std::string("\xFF\xFE\x3D\xD8x", 5), "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"UTF-32 LE", std::string("\xFF\xFE\0\0" "a\0\0\0\x00\xF6\x01\0", 12), "a\xF0\x9F\x98\x80"},
+        {"UTF-32 LE",
+         std::string("\xFF\xFE\0\0"
+                     "a\0\0\0\x00\xF6\x01\0",
+                     12),
+         "a\xF0\x9F\x98\x80"},
         {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0a", 8), "a"},
         {"UTF-32 out of range", std::string("\xFF\xFE\0\0\0\0\x11\0", 8), "\xEF\xBF\xBD"},
     };

@@ -33,8 +33,9 @@ inline bool RunCommand(const std::string& command) { return std::system(command.
 inline std::string OpensslFile(const TempFolder& folder, std::string_view keyHex, std::string_view ivHex,
                                std::string_view plaintext) {
     WriteBytes(folder / "plain.in", plaintext);
-    bool ok = RunCommand("openssl enc -aes-128-cbc -K " + std::string(keyHex) + " -iv " + std::string(ivHex) + " -in '" +
-                         (folder / "plain.in").string() + "' -out '" + (folder / "cipher.out").string() + "'");
+    bool ok =
+        RunCommand("openssl enc -aes-128-cbc -K " + std::string(keyHex) + " -iv " + std::string(ivHex) + " -in '" +
+                   (folder / "plain.in").string() + "' -out '" + (folder / "cipher.out").string() + "'");
     EXPECT_TRUE(ok) << "openssl enc failed";
     std::string iv;
     for (size_t i = 0; i + 1 < ivHex.size(); i += 2)

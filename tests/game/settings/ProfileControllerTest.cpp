@@ -39,7 +39,8 @@ protected:
 
     void Start() {
         engine_ = std::make_unique<engine::Engine>();
-        engine_->scenes().Register("Main", [](engine::Scene& s) { s.CreateObject("Profile")->AddComponent<ProfileController>(); });
+        engine_->scenes().Register(
+            "Main", [](engine::Scene& s) { s.CreateObject("Profile")->AddComponent<ProfileController>(); });
         engine_->scenes().LoadScene("Main");
         profile_ = ProfileController::Instance();
         ASSERT_NE(profile_, nullptr);
@@ -127,9 +128,8 @@ TEST_F(ProfileControllerTest, OnlyScoresThatReachTheBestRequestASave) {
     };
     // Each step runs after the routine has gone idle, so a request shows as a running routine.
     const std::vector<Step> steps = {
-        {0, false, 0},   // no change of the score: no notification at all
-        {100, true, 100},
-        {40, false, 100},
+        {0, false, 0},  // no change of the score: no notification at all
+        {100, true, 100}, {40, false, 100},
         {100, true, 100},  // equal to the best: saves without raising the best score's event
         {0, false, 100},
     };
@@ -181,12 +181,24 @@ TEST_F(ProfileControllerTest, LoadsTheProfileAtCreation) {
         {"only the second character", evilOnly, 7, {Zandri, EvilZandri}, {evilOnly, "Zandri, EvilZandri"}, false},
         {"no characters member", noList, 9, {Zandri}, {noList, "Zandri"}, false},
         {"not JSON", "Highscore: 5", 0, {Zandri}, {"The profile is not valid; a fresh profile is used. "}, true},
-        {"an unknown character", "{\"Highscore\": 500, \"Characters\": [\"EvilZandri\", \"Tovik\"]}", 0, {Zandri},
-         {"The profile is not valid; a fresh profile is used. "}, true},
-        {"a null list", "{\"Highscore\": 500, \"Characters\": null}", 0, {Zandri},
-         {"The profile is not valid; a fresh profile is used. "}, true},
-        {"a list of another kind", "{\"Highscore\": 5, \"Characters\": {\"0\": \"EvilZandri\"}}", 0, {Zandri},
-         {"The profile is not valid; a fresh profile is used. "}, true},
+        {"an unknown character",
+         "{\"Highscore\": 500, \"Characters\": [\"EvilZandri\", \"Tovik\"]}",
+         0,
+         {Zandri},
+         {"The profile is not valid; a fresh profile is used. "},
+         true},
+        {"a null list",
+         "{\"Highscore\": 500, \"Characters\": null}",
+         0,
+         {Zandri},
+         {"The profile is not valid; a fresh profile is used. "},
+         true},
+        {"a list of another kind",
+         "{\"Highscore\": 5, \"Characters\": {\"0\": \"EvilZandri\"}}",
+         0,
+         {Zandri},
+         {"The profile is not valid; a fresh profile is used. "},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +275,7 @@ TEST_F(ProfileControllerTest, APendingSaveIsWrittenWhenTheControllerGoesAway) {
 TEST_F(ProfileControllerTest, ADeactivatedControllerWritesItsPendingSaveAndSavesAgainLater) {
     Start();
     profile_->Score.SetValue(10);
-    profile_->Score.SetValue(11);  // pending
+    profile_->Score.SetValue(11);             // pending
     profile_->gameObject().SetActive(false);  // stops its routines
     EXPECT_EQ(Plain(), ProfileText(11, {"Zandri"}));
     profile_->gameObject().SetActive(true);

@@ -34,8 +34,10 @@ TEST(ProfileText, ReadsWhatItWritesAndToleratesOtherForms) {
     };
     using enum CharacterFlag;
     const std::vector<Case> cases = {
-        {"written form", "{\n  \"Highscore\": 1234,\n  \"Characters\": [\n    \"Zandri\",\n    \"EvilZandri\"\n  ]\n}\n",
-         1234, {Zandri, EvilZandri}},
+        {"written form",
+         "{\n  \"Highscore\": 1234,\n  \"Characters\": [\n    \"Zandri\",\n    \"EvilZandri\"\n  ]\n}\n",
+         1234,
+         {Zandri, EvilZandri}},
         {"only the second character", R"({"Highscore": 5, "Characters": ["EvilZandri"]})", 5, {EvilZandri}},
         {"no characters member", R"({"Highscore": 77})", 77, {}},
         {"no best score", R"({"Characters": ["Zandri"]})", 0, {Zandri}},
@@ -43,7 +45,9 @@ TEST(ProfileText, ReadsWhatItWritesAndToleratesOtherForms) {
         {"other members ignored", R"({"Coins": 3, "Highscore": 1, "Extra": {"a": null}})", 1, {}},
         {"member names in another case", R"({"highscore": 9, "CHARACTERS": ["evilzandri"]})", 9, {EvilZandri}},
         {"an exact name wins over another case", R"({"highscore": 1, "Highscore": 2})", 2, {}},
-        {"duplicates kept for the set to merge", R"({"Characters": ["EvilZandri", "EvilZandri"]})", 0,
+        {"duplicates kept for the set to merge",
+         R"({"Characters": ["EvilZandri", "EvilZandri"]})",
+         0,
          {EvilZandri, EvilZandri}},
         {"largest and smallest scores", R"({"Highscore": 2147483647})", 2147483647, {}},
         {"negative score", R"({"Highscore": -2147483648})", -2147483647 - 1, {}},

@@ -78,15 +78,19 @@ TEST_F(SettingsControllerTest, LoadsTheFileAtCreation) {
     struct Case {
         const char* name;
         std::optional<std::string> file;  // none: no file
-        std::string saved;                 // the record afterwards, in the file's form
-        std::vector<std::string> log;      // every line, or one prefix for error lines
+        std::string saved;                // the record afterwards, in the file's form
+        std::vector<std::string> log;     // every line, or one prefix for error lines
         bool prefixOnly;
     };
     const std::string partial = "{\"SoundVolume\": 0.25}";
     const std::string bad = "{\"SoundVolume\": 0.25, \"SocketEnabled\": \"yes\"}";
     const std::vector<Case> cases = {
         {"no file", std::nullopt, DefaultFile, {}, false},
-        {"one member", partial, WithLine(DefaultFile, "\"SoundVolume\": 1.0", "\"SoundVolume\": 0.25"), {partial}, false},
+        {"one member",
+         partial,
+         WithLine(DefaultFile, "\"SoundVolume\": 1.0", "\"SoundVolume\": 0.25"),
+         {partial},
+         false},
         {"the default file", DefaultFile, DefaultFile, {DefaultFile}, false},
         {"empty", "", DefaultFile, {"The settings file "}, true},
         {"blank", " \n\t\n", DefaultFile, {"The settings file "}, true},
@@ -101,7 +105,8 @@ TEST_F(SettingsControllerTest, LoadsTheFileAtCreation) {
         if (c.file) test::WriteBytes(folder / "config.json", *c.file);
         engine::LogCapture log;
         engine::Engine engine;
-        engine.scenes().Register("Main", [](engine::Scene& s) { s.CreateObject("S")->AddComponent<SettingsController>(); });
+        engine.scenes().Register("Main",
+                                 [](engine::Scene& s) { s.CreateObject("S")->AddComponent<SettingsController>(); });
         engine.scenes().LoadScene("Main");
         auto* controller = SettingsController::Instance();
         ASSERT_NE(controller, nullptr);

@@ -21,7 +21,8 @@ const std::string& DefaultFile = test::DefaultSettingsFile;
 // The saved values of a record as the file writes them, one "name=value" a setting.
 std::vector<std::string> Saved(const SettingsValues& record) {
     std::vector<std::string> out;
-    for (auto& [name, value] : record.Values()) out.push_back(std::string(name) + "=" + game::IndentedText(value->AsToken()));
+    for (auto& [name, value] : record.Values())
+        out.push_back(std::string(name) + "=" + game::IndentedText(value->AsToken()));
     return out;
 }
 
@@ -55,11 +56,22 @@ TEST(SettingsFile, VolumesAreTheShortestTextThatReadsBackToTheSameFloat) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {1.0f, "1.0"},          {0.5f, "0.5"},         {0.1f, "0.1"},        {0.0f, "0.0"},
-        {-0.0f, "-0.0"},        {0.3f, "0.3"},         {2.0f / 3.0f, "0.6666667"},
-        {100.0f, "100.0"},      {1e20f, "1e+20"},      {1e-7f, "1e-07"},     {FLT_MAX, "3.4028235e+38"},
-        {FLT_MIN, "1.1754944e-38"}, {-2.5f, "-2.5"},   {16777216.0f, "16777216.0"},
-        {NAN, "0.0"},           {INFINITY, "0.0"},
+        {1.0f, "1.0"},
+        {0.5f, "0.5"},
+        {0.1f, "0.1"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {0.3f, "0.3"},
+        {2.0f / 3.0f, "0.6666667"},
+        {100.0f, "100.0"},
+        {1e20f, "1e+20"},
+        {1e-7f, "1e-07"},
+        {FLT_MAX, "3.4028235e+38"},
+        {FLT_MIN, "1.1754944e-38"},
+        {-2.5f, "-2.5"},
+        {16777216.0f, "16777216.0"},
+        {NAN, "0.0"},
+        {INFINITY, "0.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -103,7 +115,8 @@ TEST(SettingsFile, ReadingFillsTheNamedMembersAndKeepsDefaultsForTheRest) {
          R"({"HorizontalDropVelocityEnabled": true, "MusicVolume": 0.75, "MasterVolume": 0.125})",
          {{0, "0.125"}, {1, "0.75"}, {9, "true"}}},
         {"integer volumes read as floats", R"({"MasterVolume": 1, "MusicVolume": 0})", {{0, "1.0"}, {1, "0.0"}}},
-        {"unknown members are ignored", R"({"Colour": "red", "Nested": {"a": [1, 2]}, "TutorialEnabled": false})",
+        {"unknown members are ignored",
+         R"({"Colour": "red", "Nested": {"a": [1, 2]}, "TutorialEnabled": false})",
          {{3, "false"}}},
         {"a later duplicate wins", R"({"SocketEnabled": false, "SocketEnabled": true})", {{4, "true"}}},
         {"a byte-order mark and blanks around", "\xEF\xBB\xBF \n{\"DroplineEnabled\": false}\n\n", {{6, "false"}}},
@@ -134,7 +147,9 @@ TEST(SettingsFile, ABadTextFailsAsAWhole) {
         "{\"SoundVolume\": 1e39}",
         "{\"TutorialEnabled\": 1}",
         "{\"SoundVolume\": NaN}",
-        "{\"Nested\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+        "{\"Nested\": "
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+        "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
         "{\"SoundVolume\": 0.25, \"X\": \"\xFF\"}",
     };
     for (const char* text : cases) {
@@ -151,13 +166,13 @@ TEST(SettingsFile, AnOversizedTextIsRefused) {
 TEST(SettingsFile, ReadingIntoAnExistingRecordAppliesAllMembersOrNone) {
     SettingsValues record;
     record.MasterVolume().SetValue(0.9f);  // an unsaved change survives reading
-    EXPECT_THROW(SettingsValuesConverter::Read(nlohmann::json::parse(R"({"SoundVolume": 0.25, "SocketEnabled": 3})"),
-                                               record),
-                 game::SettingsReadError);
+    EXPECT_THROW(
+        SettingsValuesConverter::Read(nlohmann::json::parse(R"({"SoundVolume": 0.25, "SocketEnabled": 3})"), record),
+        game::SettingsReadError);
     EXPECT_EQ(Saved(record), DefaultsWith({}));
 
-    auto& same = SettingsValuesConverter::Read(nlohmann::json::parse(R"({"SoundVolume": 0.25, "MasterVolume": 0.0})"),
-                                               record);
+    auto& same =
+        SettingsValuesConverter::Read(nlohmann::json::parse(R"({"SoundVolume": 0.25, "MasterVolume": 0.0})"), record);
     EXPECT_EQ(&same, &record);
     EXPECT_EQ(Saved(record), DefaultsWith({{0, "0.0"}, {2, "0.25"}}));
     EXPECT_EQ(record.MasterVolume().Value(), 0.9f);

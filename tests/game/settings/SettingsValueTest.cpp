@@ -17,10 +17,13 @@ struct Listener {
     std::vector<std::string>* journal;
 
     void Modify(ISettingsValue<float>& sender, float value) {
-        journal->push_back(name + " modify " + std::to_string(value) + (sender.Value() == value ? "" : " (sender disagrees)"));
+        journal->push_back(name + " modify " + std::to_string(value) +
+                           (sender.Value() == value ? "" : " (sender disagrees)"));
     }
     void Save(ISettingsValue<float>&, float value) { journal->push_back(name + " save " + std::to_string(value)); }
-    void ModifyBool(ISettingsValue<bool>&, bool value) { journal->push_back(name + " modify " + (value ? "true" : "false")); }
+    void ModifyBool(ISettingsValue<bool>&, bool value) {
+        journal->push_back(name + " modify " + (value ? "true" : "false"));
+    }
 };
 
 TEST(SettingsValue, ReadersSeeTheUnsavedChangeAndTheTokenKeepsTheSavedValue) {
@@ -72,10 +75,18 @@ TEST(SettingsValue, OperationsFromCleanAndChangedStates) {
             setting.OnSave().Add(l, &Listener::Save);
         }
         switch (c.op) {
-            case Op::Write: setting.SetValue(0.5f); break;
-            case Op::Persist: setting.Persist(); break;
-            case Op::Drop: setting.Drop(); break;
-            case Op::Parse: setting.Parse(nlohmann::json(0.125)); break;
+            case Op::Write:
+                setting.SetValue(0.5f);
+                break;
+            case Op::Persist:
+                setting.Persist();
+                break;
+            case Op::Drop:
+                setting.Drop();
+                break;
+            case Op::Parse:
+                setting.Parse(nlohmann::json(0.125));
+                break;
         }
         EXPECT_EQ(setting.HasChange(), c.changedAfter);
         EXPECT_EQ(setting.Value(), c.valueAfter);
@@ -147,11 +158,11 @@ TEST(SettingsValue, ParseAcceptsOnlyTheSettingsOwnKindOfValue) {
         {"1", true, 1.0f, false, false},
         {"-3", true, -3.0f, false, false},
         {"18446744073709551615", true, 18446744073709551615.0f, false, false},
-        {"1e-50", true, 0.0f, false, false},  // underflows to zero: still a float
-        {"1e39", false, 0, false, false},     // beyond the largest float
-        {"3.4028235e38", true, 3.4028235e38f, false, false},  // the largest float as it is written
-        {"3.40282356e38", true, 3.4028235e38f, false, false}, // still rounds down to it
-        {"3.40282357e38", false, 0, false, false},            // past the halfway point: infinity
+        {"1e-50", true, 0.0f, false, false},                   // underflows to zero: still a float
+        {"1e39", false, 0, false, false},                      // beyond the largest float
+        {"3.4028235e38", true, 3.4028235e38f, false, false},   // the largest float as it is written
+        {"3.40282356e38", true, 3.4028235e38f, false, false},  // still rounds down to it
+        {"3.40282357e38", false, 0, false, false},             // past the halfway point: infinity
         {"true", false, 0, true, true},
         {"false", false, 0, true, false},
         {"\"0.5\"", false, 0, false, false},
@@ -190,12 +201,12 @@ TEST(SettingsValues, PropertiesAreTheTenSettingsInFileOrderWithTheirDefaults) {
         names.emplace_back(name);
         tokens.push_back(value->AsToken().dump());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"MasterVolume", "MusicVolume", "SoundVolume", "TutorialEnabled",
-                                               "SocketEnabled", "HighlightEnabled", "DroplineEnabled",
-                                               "MouseControlEnabled", "MouseControlIsDrag",
-                                               "HorizontalDropVelocityEnabled"}));
-    EXPECT_EQ(tokens, (std::vector<std::string>{"0.5", "1.0", "1.0", "true", "false", "true", "true", "false",
-                                                "false", "false"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"MasterVolume", "MusicVolume", "SoundVolume", "TutorialEnabled",
+                                        "SocketEnabled", "HighlightEnabled", "DroplineEnabled", "MouseControlEnabled",
+                                        "MouseControlIsDrag", "HorizontalDropVelocityEnabled"}));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"0.5", "1.0", "1.0", "true", "false", "true", "true", "false", "false",
+                                                "false"}));
     // The static list and a record's entries name the same objects as the typed properties.
     auto properties = game::SettingsValues::Properties();
     EXPECT_EQ(&properties[0].Get(record), static_cast<game::ISettingsValue<>*>(&record.MasterVolume()));

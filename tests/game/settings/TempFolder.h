@@ -1,12 +1,12 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <algorithm>
 #include <vector>
 
 namespace test {

@@ -22,14 +22,14 @@ TEST(FormatSingle, SevenDigitsWhenTheyReadBackNineOtherwise) {
         {100.0f, "100.0"},
         {1234567.0f, "1234567.0"},
         {123456.7f, "123456.7"},
-        {12345678.0f, "12345678.0"},         // needs nine
-        {16777216.0f, "16777216.0"},         // needs nine
-        {1.0f / 3.0f, "0.333333343"},        // needs nine
-        {0.0001f, "0.0001"},                 // exponent -4 stays fixed
+        {12345678.0f, "12345678.0"},   // needs nine
+        {16777216.0f, "16777216.0"},   // needs nine
+        {1.0f / 3.0f, "0.333333343"},  // needs nine
+        {0.0001f, "0.0001"},           // exponent -4 stays fixed
         {0.00015f, "0.00015"},
-        {1e-5f, "1E-05"},                    // exponent -5 switches
+        {1e-5f, "1E-05"},  // exponent -5 switches
         {-1.5e-5f, "-1.5E-05"},
-        {1e7f, "1E+07"},                     // exponent at the digit count switches
+        {1e7f, "1E+07"},  // exponent at the digit count switches
         {1.5e20f, "1.5E+20"},
         {std::numeric_limits<float>::max(), "3.40282347E+38"},
         {std::numeric_limits<float>::denorm_min(), "1.401298E-45"},
@@ -93,11 +93,12 @@ TEST(SerializeEvent, TheTextsClientsReceive) {
                      MakeOrb(3, 5, OrbState::Removed, {1.5f, -2}, {0, 0}, 1)};
     merge.Score = 21;
     merge.Charge = 6;
-    EXPECT_EQ(SerializeEvent(merge),
-              R"({"Mergers":[{"Id":"00000000-0000-4000-8000-000000000002","Index":5,"State":4,)"
-              R"("Location":{"X":1.0,"Y":-2.0},"Velocity":{"X":0.25,"Y":-3.0},"Radius":1.0},)"
-              R"({"Id":"00000000-0000-4000-8000-000000000003","Index":5,"State":4,)"
-              R"("Location":{"X":1.5,"Y":-2.0},"Velocity":{"X":0.0,"Y":0.0},"Radius":1.0}],"Score":21,"Charge":6.0,"OpCode":1})");
+    EXPECT_EQ(
+        SerializeEvent(merge),
+        R"({"Mergers":[{"Id":"00000000-0000-4000-8000-000000000002","Index":5,"State":4,)"
+        R"("Location":{"X":1.0,"Y":-2.0},"Velocity":{"X":0.25,"Y":-3.0},"Radius":1.0},)"
+        R"({"Id":"00000000-0000-4000-8000-000000000003","Index":5,"State":4,)"
+        R"("Location":{"X":1.5,"Y":-2.0},"Velocity":{"X":0.0,"Y":0.0},"Radius":1.0}],"Score":21,"Charge":6.0,"OpCode":1})");
 
     AvailableEvent available;
     available.Player.Location = 0.1f;
@@ -109,8 +110,9 @@ TEST(SerializeEvent, TheTextsClientsReceive) {
     UpdateEvent broken;
     broken.Charge = std::numeric_limits<float>::quiet_NaN();
     broken.Player.Location = -std::numeric_limits<float>::infinity();
-    EXPECT_EQ(SerializeEvent(broken),
-              R"({"Preview":null,"Player":{"Location":"-Infinity","Orb":null},"Orbs":[],"Score":0,"Charge":"NaN","OpCode":4})");
+    EXPECT_EQ(
+        SerializeEvent(broken),
+        R"({"Preview":null,"Player":{"Location":"-Infinity","Orb":null},"Orbs":[],"Score":0,"Charge":"NaN","OpCode":4})");
 }
 
 TEST(EventConverter, ReadsBackEveryKind) {

@@ -54,7 +54,8 @@ TEST(Frame, WrittenHeadsByPayloadLength) {
 TEST(Frame, ProtocolExamples) {
     // A single-frame unmasked text message, as the server writes it.
     ByteArray hello = Bytes({0x81, 0x05, 0x48, 0x65, 0x6c, 0x6c, 0x6f});
-    EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray{'H', 'e', 'l', 'l', 'o'})), hello);
+    EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray{'H', 'e', 'l', 'l', 'o'})),
+              hello);
     // Unmasked from a client, it decodes to nothing.
     EXPECT_EQ(SocketProtocol::DecodeText(Received(hello)), "");
 
@@ -98,8 +99,10 @@ TEST(Frame, PongsEchoThePingPayload) {
     ByteArray wire = Bytes({0x89, 0x84, 0x10, 0x20, 0x30, 0x40, 0x11, 0x22, 0x33, 0x44});
     ByteArray payload = SocketProtocol::Payload(Received(wire));
     EXPECT_EQ(payload, Bytes({1, 2, 3, 4}));
-    EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Pong, payload)), Bytes({0x8A, 0x04, 1, 2, 3, 4}));
-    EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Pong, Bytes({7, 8, 9}))), Bytes({0x8A, 0x03, 7, 8, 9}));
+    EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Pong, payload)),
+              Bytes({0x8A, 0x04, 1, 2, 3, 4}));
+    EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Pong, Bytes({7, 8, 9}))),
+              Bytes({0x8A, 0x03, 7, 8, 9}));
     EXPECT_EQ(SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Pong, {})), Bytes({0x8A, 0x00}));
 }
 
@@ -156,7 +159,10 @@ TEST(Frame, TextDecodingReplacesInvalidUtf8) {
     };
     EXPECT_EQ(decode("{\"OpCode\":2}"), "{\"OpCode\":2}");
     EXPECT_EQ(decode("\xE4\xB8\xAD"), "\xE4\xB8\xAD");  // 中
-    EXPECT_EQ(decode("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(decode("a\xFF"
+                     "b"),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Utf8, MaximalSubpartsBecomeOneReplacementEach) {
@@ -180,7 +186,9 @@ TEST(Utf8, MaximalSubpartsBecomeOneReplacementEach) {
 
 TEST(Utf8, AsciiAndTrimming) {
     EXPECT_EQ(EncodeAscii("{\"a\":1}"), "{\"a\":1}");
-    EXPECT_EQ(EncodeAscii("a\xC3\xA9\xF0\x9F\x98\x80" "b\xFF"), "a??b?");
+    EXPECT_EQ(EncodeAscii("a\xC3\xA9\xF0\x9F\x98\x80"
+                          "b\xFF"),
+              "a??b?");
     EXPECT_EQ(TrimWhiteSpace(" \t\r\nx y\xE3\x80\x80\xC2\xA0"), "x y");
     EXPECT_EQ(TrimWhiteSpace("\xC2\xA0"), "");
     EXPECT_EQ(TrimWhiteSpace("x\xA0"), "x\xA0");  // a stray continuation byte is not white space

@@ -52,7 +52,10 @@ TEST(Handshake, ChecksInOrderWithTheirMessages) {
         {"values trimmed, no space after the colon", Replace(kUpgrade, "Upgrade:websocket  \t\r\n"), nullptr},
         {"two spaces after the colon", Replace(kUpgrade, "Upgrade:  websocket\r\n"), nullptr},
         {"Unicode white space trimmed", Replace(kUpgrade, "Upgrade: websocket\xC2\xA0\r\n"), nullptr},
-        {"bare line feeds", "GET / HTTP/1.1\nHost: x\nUpgrade: websocket\nConnection: Upgrade\nSec-WebSocket-Key: k\nSec-WebSocket-Version: 13\n\n", nullptr},
+        {"bare line feeds",
+         "GET / HTTP/1.1\nHost: x\nUpgrade: websocket\nConnection: Upgrade\nSec-WebSocket-Key: "
+         "k\nSec-WebSocket-Version: 13\n\n",
+         nullptr},
         {"an empty key still counts", Replace(kKey, "Sec-WebSocket-Key: \r\n"), nullptr},
         {"POST", Replace(kLine, "POST /chat HTTP/1.1\r\n"), kNotGet},
         {"PATCH is not recognised", Replace(kLine, "PATCH /chat HTTP/1.1\r\n"), kNotGet},
@@ -181,9 +184,9 @@ TEST(Handshake, OriginMustBeThisDevice) {
     EXPECT_TRUE(SocketProtocol::CheckOrigin(RequestHeader(kValid)));
     EXPECT_FALSE(SocketProtocol::CheckOrigin(RequestHeader(kValid + "origin: http://example.com\r\n")));
     EXPECT_FALSE(SocketProtocol::CheckOrigin(RequestHeader(kValid + "Origin: http://e.com/\x1b[2J\r\n")));
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
-                               "Request comes from an origin that is not on this device: http://example.com",
-                               "Request comes from an origin that is not on this device: http://e.com/?[2J"}));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"Request comes from an origin that is not on this device: http://example.com",
+                                        "Request comes from an origin that is not on this device: http://e.com/?[2J"}));
 }
 
 }  // namespace

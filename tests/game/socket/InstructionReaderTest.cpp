@@ -27,9 +27,7 @@ std::string Chain(int levels) {
     return text;
 }
 
-Instruction ChainTree(int levels) {
-    return levels == 1 ? I(Op::Drop) : I(Op::Drop, 0, {}, {ChainTree(levels - 1)});
-}
+Instruction ChainTree(int levels) { return levels == 1 ? I(Op::Drop) : I(Op::Drop, 0, {}, {ChainTree(levels - 1)}); }
 
 TEST(ParseInstruction, AcceptedMessages) {
     struct Case {
@@ -38,7 +36,8 @@ TEST(ParseInstruction, AcceptedMessages) {
         Instruction expected;
     };
     const Case cases[] = {
-        {"the example routine", R"({"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":3,"Delay":0.8},{"OpCode":2,"Delay":0.8}]})",
+        {"the example routine",
+         R"({"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":3,"Delay":0.8},{"OpCode":2,"Delay":0.8}]})",
          I(Op::Move, 1, {A(2.3), A(1)}, {I(Op::Ability, 0.8f), I(Op::Drop, 0.8f)})},
         {"lower-case member name", R"({"opcode":2})", I(Op::Drop)},
         {"op code by name", R"({"OpCode":"Restart"})", I(Op::Restart)},
@@ -48,7 +47,8 @@ TEST(ParseInstruction, AcceptedMessages) {
         {"negative delay", R"({"OpCode":2,"Delay":-5})", I(Op::Drop, 1)},
         {"zero delay", R"({"OpCode":2,"Delay":0})", I(Op::Drop, 1)},
         {"integer delay above 1", R"({"OpCode":2,"Delay":3})", I(Op::Drop, 3)},
-        {"string arguments stay strings", R"({"OpCode":1,"Arguments":["2.5","0.5"]})", I(Op::Move, 1, {A("2.5"), A("0.5")})},
+        {"string arguments stay strings", R"({"OpCode":1,"Arguments":["2.5","0.5"]})",
+         I(Op::Move, 1, {A("2.5"), A("0.5")})},
         {"arguments of every kind", R"({"OpCode":1,"Arguments":[1,-2,1.5,1e2,true,null,"x",{"b":1,"a":2},[3]]})",
          I(Op::Move, 1,
            {A(int64_t{1}), A(int64_t{-2}), A(1.5), A(100.0), A(true), A(nullptr), A("x"),
@@ -99,7 +99,8 @@ TEST(ParseInstruction, RefusedMessages) {
         {"not JSON", "drop!"},
         {"a tree 33 levels deep", Chain(33)},
         {"a tree 40 levels deep", Chain(40)},
-        {"deep nesting inside an argument", R"({"OpCode":1,"Arguments":[)" + std::string(63, '[') + std::string(63, ']') + "]}"},
+        {"deep nesting inside an argument",
+         R"({"OpCode":1,"Arguments":[)" + std::string(63, '[') + std::string(63, ']') + "]}"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);

@@ -47,7 +47,8 @@ TEST(ParseJsonDocument, DepthIsBoundedWhileParsing) {
 }
 
 TEST(ParseJsonDocument, KeepsMemberOrderAndIntegerKinds) {
-    auto doc = ParseJsonDocument(R"({"z":1,"a":{"y":2,"b":3},"z2":9223372036854775807,"u":18446744073709551615,"f":1.0,"z":4})");
+    auto doc = ParseJsonDocument(
+        R"({"z":1,"a":{"y":2,"b":3},"z2":9223372036854775807,"u":18446744073709551615,"f":1.0,"z":4})");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->dump(), R"({"z":4,"a":{"y":2,"b":3},"z2":9223372036854775807,"u":18446744073709551615,"f":1.0})");
     EXPECT_TRUE((*doc)["z2"].is_number_integer() && !(*doc)["z2"].is_number_unsigned());

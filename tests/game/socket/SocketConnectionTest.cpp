@@ -35,7 +35,8 @@ TEST_F(Upgrade, RefusedClientsGetNothingAndLaterClientsAreServed) {
         {"a repeated header", ok + "Host: again\r\n\r\n", "Request repeats the header Host."},
         {"a foreign origin", ok + "Origin: http://example.com\r\n\r\n",
          "Request comes from an origin that is not on this device: http://example.com"},
-        {"the null origin", ok + "Origin: null\r\n\r\n", "Request comes from an origin that is not on this device: null"},
+        {"the null origin", ok + "Origin: null\r\n\r\n",
+         "Request comes from an origin that is not on this device: null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +232,8 @@ TEST_F(Reading, AFrameAnnouncedAboveTheLimitClosesTheConnection) {
     client->Send(ByteArray{0x81, 0xFF, 0x40, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
     ExpectEvent(SocketEventType::Close, connection);
     EXPECT_TRUE(client->WaitEnded());
-    EXPECT_TRUE(log.Contains("Client announced a frame of 4611686018427387904 bytes, more than 1048576; closing the connection."));
+    EXPECT_TRUE(log.Contains(
+        "Client announced a frame of 4611686018427387904 bytes, more than 1048576; closing the connection."));
 }
 
 TEST_F(Reading, OneByteAboveTheLimitIsTooMuch) {

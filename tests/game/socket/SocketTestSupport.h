@@ -77,7 +77,8 @@ public:
         ByteArray out;
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (out.size() < size) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -147,7 +148,8 @@ private:
     bool ended_ = false;
 };
 
-inline bool WaitForLine(const engine::LogCapture& log, const std::string& line, std::chrono::milliseconds timeout = kPatience) {
+inline bool WaitForLine(const engine::LogCapture& log, const std::string& line,
+                        std::chrono::milliseconds timeout = kPatience) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (log.Contains(line)) return true;
@@ -193,7 +195,9 @@ protected:
         return c;
     }
 
-    std::optional<SocketEvent> Next(std::chrono::milliseconds timeout = kPatience) { return queue->WaitDequeue(timeout); }
+    std::optional<SocketEvent> Next(std::chrono::milliseconds timeout = kPatience) {
+        return queue->WaitDequeue(timeout);
+    }
 
     // Expects the next event to be of `type` on `connection`.
     void ExpectEvent(SocketEventType type, const std::shared_ptr<SocketConnection>& connection,

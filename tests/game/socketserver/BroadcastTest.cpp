@@ -48,7 +48,7 @@ TEST_F(Broadcasting, EveryOpenClientReceivesEveryBroadcastAsOneTextFrame) {
         for (const std::string& text : expected) {
             auto [head, payload] = client->ReceiveFrame();
             ASSERT_EQ(head.size(), 2u);
-            EXPECT_EQ(head[0], 0x81);  // final text frame
+            EXPECT_EQ(head[0], 0x81);         // final text frame
             EXPECT_EQ(head[1], text.size());  // unmasked
             EXPECT_EQ(payload, text);
         }
@@ -112,7 +112,8 @@ TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) 
     // ever a frame's 100 ms behind, however slowly this machine runs the reader's thread.
     for (int i = 0; i < kFrames && !failed; ++i) {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (received < i - 1 && !failed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        while (received < i - 1 && !failed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         Server()->Broadcast(fmt::format("{:08}", i) + big);
         Frame();
     }

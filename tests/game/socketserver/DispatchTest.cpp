@@ -183,7 +183,8 @@ TEST_F(Dispatch, CallbacksAreCalledInRegistrationOrderAndRemovedOneAtATimeByTarg
              s.Remove(&r1, &Receiver::TakeRef);
          },
          {"r1.Take 2"}},
-        {"removing what was never registered does nothing", [&](SocketController& s) { s.Remove(&r1, &Receiver::Take); },
+        {"removing what was never registered does nothing",
+         [&](SocketController& s) { s.Remove(&r1, &Receiver::Take); },
          {}},
     };
     for (const Case& c : cases) {
@@ -226,7 +227,13 @@ TEST_F(Dispatch, UnreadableTextsAreLoggedAsReceivedAndIgnoredAndTheConnectionSta
     Receiver r(journal_, "r");
     Server()->On(&r, &Receiver::Take);
     const std::string texts[] = {
-        "not json", "", "[1,2]", "2", R"({"OpCode":2,"Speed":1})", R"({"Delay":1})", R"({"OpCode":2}{"OpCode":2})",
+        "not json",
+        "",
+        "[1,2]",
+        "2",
+        R"({"OpCode":2,"Speed":1})",
+        R"({"Delay":1})",
+        R"({"OpCode":2}{"OpCode":2})",
         R"({"OpCode":null})",
     };
     for (const std::string& text : texts) {

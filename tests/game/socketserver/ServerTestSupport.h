@@ -28,9 +28,9 @@ namespace game::test {
 class ServerScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("orb-socketserver-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("orb-socketserver-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         WriteSocketSetting(true);
@@ -183,7 +183,8 @@ private:
             at += extra;
         }
         if (buffer_.size() < at + n) return std::nullopt;
-        Frame f{buffer_[0], std::string(buffer_.begin() + static_cast<long>(at), buffer_.begin() + static_cast<long>(at + n))};
+        Frame f{buffer_[0],
+                std::string(buffer_.begin() + static_cast<long>(at), buffer_.begin() + static_cast<long>(at + n))};
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(at + n));
         return f;
     }
