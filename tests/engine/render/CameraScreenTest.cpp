@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SpriteRenderer.h"

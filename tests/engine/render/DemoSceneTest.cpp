@@ -8,7 +8,7 @@
 #include <numbers>
 #include <thread>
 
-#include "RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"

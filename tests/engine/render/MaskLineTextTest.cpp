@@ -4,7 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
-#include "RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/render/Font.h"
 #include "engine/render/LineRenderer.h"

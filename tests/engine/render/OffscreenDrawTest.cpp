@@ -2,7 +2,7 @@
 // order, visibility, tint and blending of premultiplied pictures.
 #include <gtest/gtest.h>
 
-#include "RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "engine/render/ScreenFill.h"
 #include "engine/render/SpriteRenderer.h"
 

@@ -2,7 +2,7 @@
 // systems, and what it draws.
 #include <gtest/gtest.h>
 
-#include "RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"

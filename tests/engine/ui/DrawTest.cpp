@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "UiFixture.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "engine/render/Font.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/CanvasGroup.h"

@@ -2,7 +2,7 @@
 // on the screen, and the screen-point conversion that hit tests and the side masks rely on.
 #include <gtest/gtest.h>
 
-#include "UiFixture.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "engine/ui/RectTransformUtility.h"
 
 using namespace engine;

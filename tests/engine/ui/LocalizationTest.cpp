@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "UiFixture.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"

@@ -2,7 +2,7 @@
 // layer the selection is in, skipping what cannot be used; submit presses only what can act.
 #include <gtest/gtest.h>
 
-#include "UiFixture.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 

@@ -3,7 +3,7 @@
 // over the same control.
 #include <gtest/gtest.h>
 
-#include "UiFixture.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 

@@ -5,7 +5,7 @@
 
 #include "game/playfield/ScalePolygonCollider.h"
 #include "game/playfield/VectorExtensions.h"
-#include "tests/game/playfield/PlayfieldFixture.h"
+#include "tests/support/PlayfieldFixture.h"
 
 namespace {
 

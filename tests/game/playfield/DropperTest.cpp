@@ -2,7 +2,7 @@
 // arrival and dropping, the drop line and the snapshots it produces.
 #include <cmath>
 
-#include "tests/game/playfield/PlayfieldFixture.h"
+#include "tests/support/PlayfieldFixture.h"
 
 namespace {
 

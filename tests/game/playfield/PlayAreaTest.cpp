@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "tests/game/playfield/PlayfieldFixture.h"
+#include "tests/support/PlayfieldFixture.h"
 
 namespace {
 

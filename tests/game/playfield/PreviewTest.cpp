@@ -2,7 +2,7 @@
 // time, and the arrival in the dropper's hand.
 #include <cmath>
 
-#include "tests/game/playfield/PlayfieldFixture.h"
+#include "tests/support/PlayfieldFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/settings/AtomicFile.h"
-#include "tests/game/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/settings/Encryption.h"
-#include "tests/game/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace test {
 

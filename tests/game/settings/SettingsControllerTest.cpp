@@ -12,7 +12,7 @@
 #include "game/settings/SettingsController.h"
 #include "game/settings/SettingsValuesConverter.h"
 #include "tests/game/settings/DefaultSettingsFile.h"
-#include "tests/game/settings/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "PopupFixture.h"
+#include "tests/support/PopupFixture.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"

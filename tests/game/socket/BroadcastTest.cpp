@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/records/Events.h"
-#include "tests/game/socketserver/ServerTestSupport.h"
+#include "tests/game/socket/ServerTestSupport.h"
 
 using namespace game;
 using namespace game::test;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/socketserver/ServerTestSupport.h"
+#include "tests/game/socket/ServerTestSupport.h"
 
 using namespace game;
 using namespace game::test;

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "RenderTestSupport.h"
+#include "tests/support/RenderTestSupport.h"
 #include "engine/application/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "game/settings/SettingsController.h"
-#include "tests/game/socketserver/ServerTestSupport.h"
+#include "tests/game/socket/ServerTestSupport.h"
 
 using namespace game;
 using namespace game::test;

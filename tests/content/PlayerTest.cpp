@@ -2,7 +2,7 @@
 // the screenshots of the title, the settings window and the loss window in both languages.
 #include <gtest/gtest.h>
 
-#include "PlayerFixture.h"
+#include "tests/content/PlayerFixture.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"

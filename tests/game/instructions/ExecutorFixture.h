@@ -25,7 +25,7 @@
 #include "game/scenes/PopupController.h"
 #include "game/socket/InstructionReader.h"
 #include "game/socket/SocketController.h"
-#include "tests/game/playfield/PlayfieldFixture.h"
+#include "tests/support/PlayfieldFixture.h"
 
 namespace test {
 

@@ -2,7 +2,7 @@
 // and formats again when either changes or the locale does.
 #include <gtest/gtest.h>
 
-#include "PopupFixture.h"
+#include "tests/support/PopupFixture.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"

@@ -21,7 +21,7 @@
 #include "engine/platform/Platform.h"
 #include "game/scenes/SceneController.h"
 #include "game/socket/SocketController.h"
-#include "tests/game/socket/SocketTestSupport.h"
+#include "tests/support/SocketTestSupport.h"
 
 namespace game::test {
 

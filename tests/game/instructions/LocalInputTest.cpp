@@ -1,7 +1,7 @@
 // The local player through a real input system: keys, game-controller buttons and sticks, and
 // the mouse as the touch screen, all fed through SDL's event queue; the pointer state set
 // directly where a test needs finer positions than whole pixels.
-#include "tests/game/executor/ExecutorFixture.h"
+#include "tests/game/instructions/ExecutorFixture.h"
 
 namespace test {
 namespace {

@@ -1,7 +1,7 @@
 // Instruction trees, read from a client's JSON, executed on the real dropper in a live scene:
 // replacing, progress from every physics step, children by delay and at completion, moves that
 // never arrive, and the unchecked values a client may send.
-#include "tests/game/executor/ExecutorFixture.h"
+#include "tests/game/instructions/ExecutorFixture.h"
 
 namespace test {
 namespace {

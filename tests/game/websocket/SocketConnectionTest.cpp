@@ -4,7 +4,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/game/socket/SocketTestSupport.h"
+#include "tests/support/SocketTestSupport.h"
 
 namespace game::test {
 namespace {

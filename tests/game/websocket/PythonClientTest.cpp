@@ -6,7 +6,7 @@
 #include <fstream>
 #include <future>
 
-#include "tests/game/socket/SocketTestSupport.h"
+#include "tests/support/SocketTestSupport.h"
 
 namespace game::test {
 namespace {

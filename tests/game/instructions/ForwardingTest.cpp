@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/game/executor/ExecutorFixture.h"
-#include "tests/game/socket/SocketTestSupport.h"
+#include "tests/game/instructions/ExecutorFixture.h"
+#include "tests/support/SocketTestSupport.h"
 
 namespace test {
 namespace {

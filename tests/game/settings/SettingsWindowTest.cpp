@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "PopupFixture.h"
+#include "tests/support/PopupFixture.h"
 #include "game/scenes/NativeAdvertising.h"
 
 using namespace popuptest;

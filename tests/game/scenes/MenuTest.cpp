@@ -3,7 +3,7 @@
 // menu standing still while a popup is open, and the language switch.
 #include <gtest/gtest.h>
 
-#include "PopupFixture.h"
+#include "tests/support/PopupFixture.h"
 #include "engine/platform/Localization.h"
 #include "game/scenes/NativeAdvertising.h"
 

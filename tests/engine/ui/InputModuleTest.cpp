@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "UiFixture.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Touchscreen.h"
 #include "engine/ui/InputModule.h"
