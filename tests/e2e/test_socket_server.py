@@ -698,13 +698,15 @@ class HostileClients(ServerTest):
 
     def test_a_client_that_stops_reading_its_pongs_is_dropped(self):
         # Pings whose pongs are never read: once the buffers are full, a pong cannot be written
-        # within 100 ms and that connection alone is closed.
+        # within 100 ms and that connection alone is closed. The game's send buffer takes some
+        # 4 MiB of pongs, at its thousand frames a second from one client: half a minute on any
+        # machine, however fast.
         s = raw_connect(receive_buffer=4096)
         s.sendall(REQUEST.format(extra="").encode())
         self.assertTrue(read_reply(s).startswith(REPLY_START))
         ping = frame(0x9, b"p" * 125)
         line = "Client did not take a frame within 100 ms; closing the connection."
-        deadline = time.monotonic() + TIMEOUT
+        deadline = time.monotonic() + 2 * TIMEOUT
         with s:
             # A send blocks once the game has stopped reading, stuck on a pong it cannot write,
             # until the drop ends it; only the deadline cuts a send short (a timeout fails).
