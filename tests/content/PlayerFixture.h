@@ -32,6 +32,8 @@
 #include "engine/ui/RectTransform.h"
 #include "game/scenes/PopupController.h"
 #include "game/scenes/SceneController.h"
+#include "tests/support/Guards.h"
+#include "tests/support/TempFolder.h"
 
 namespace menutest {
 
@@ -42,11 +44,7 @@ protected:
     static constexpr int Width = 1280, Height = 720;
 
     void SetUp() override {
-        std::random_device rd;
-        folder_ =
-            std::filesystem::temp_directory_path() / ("orbmerge-menus-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(folder_);
-        Platform::SetPersistentDataPath(folder_);
+        Platform::SetPersistentDataPath(folder_.Path());
         Localization::SetSelectedLocale({"en", "English"});
         RenderOptions options;
         options.mode = RenderMode::Offscreen;
@@ -77,11 +75,6 @@ protected:
     }
     void TearDown() override {
         engine_.RemoveSystem(input_.get());
-        Time::SetTimeScale(1);
-        Touchscreen::current()->Reset();
-        Platform::SetPersistentDataPath({});
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     void Start(const std::string& scene) {
@@ -169,7 +162,11 @@ protected:
         return render_->PixelAt(static_cast<int>(screenPoint.x), Height - 1 - static_cast<int>(screenPoint.y));
     }
 
-    std::filesystem::path folder_;
+    // Global state this fixture changes, put back when it goes (after the engine below).
+    test::FreshTouchscreen touchscreen_;
+    test::Restore<std::filesystem::path> dataFolder_ = test::KeepDataFolder();
+    test::Restore<std::optional<Locale>> locale_ = test::KeepLocale();
+    test::TempFolder folder_;
     LogCapture log_;
     Engine engine_;
     std::unique_ptr<RenderSystem> render_;

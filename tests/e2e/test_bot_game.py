@@ -20,6 +20,11 @@ sys.path.insert(0, os.path.join(SOURCE, "examples"))
 import bot  # noqa: E402  (the example bot, as its users run it)
 
 PORT = 3141
+LISTENING = "WebSocket server is listening for incoming connections."
+BUSY = "SocketException Address already in use"
+# How long anything that normally takes a second or so may take before a check gives up: long
+# enough for a sanitizer build on a slow, busy machine. Every wait ends when its condition is met.
+TIMEOUT = 90
 GUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 # A float as the game writes it: a point or an exponent, never a bare integer.
 FLOAT = re.compile(r"^-?\d+(\.\d+)?(E[+-]\d{2,})?$")
@@ -109,8 +114,10 @@ def triangular(n):
 
 
 class RecordingBot(bot.Bot):
-    """The example bot, keeping every message by game. After `fair` drops in a game it stacks
-    orbs as high as it can and away from their twins, so that each game ends in a loss soon."""
+    """The example bot, keeping every message by game. After `fair` orbs in a game it stacks
+    orbs as high as it can and away from their twins, so that each game ends in a loss soon.
+    Orbs are counted, not trees: the bot sends an orb still in the hand after a few seconds
+    another tree, which a slow machine sees more often."""
 
     def __init__(self, fair, **kw):
         super().__init__(**kw)
@@ -121,7 +128,7 @@ class RecordingBot(bot.Bot):
         # a late update of the old game can still arrive. Kept apart, by the loss they follow.
         self.late = []
         self.between_games = False
-        self.drops_this_game = 0
+        self.orbs_this_game = set()
 
     def on_event(self, event, text):
         if self.between_games:
@@ -134,11 +141,11 @@ class RecordingBot(bot.Bot):
         if event["OpCode"] == bot.LOOSE:
             self.games_seen.append([])
             self.between_games = True
-            self.drops_this_game = 0
+            self.orbs_this_game = set()
 
     def choose(self, held, here):
-        self.drops_this_game += 1
-        if self.drops_this_game <= self.fair:
+        self.orbs_this_game.add(held["Id"])
+        if len(self.orbs_this_game) <= self.fair:
             return super().choose(held, here)
         best, best_height = here, None
         for i in range(31):
@@ -153,29 +160,59 @@ class RecordingBot(bot.Bot):
         return best
 
 
+def port_free(timeout):
+    """Waits until nothing accepts connections on the game's port (a program started by
+    someone else may hold it for a while): until a connection is refused."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", PORT), timeout=1).close()
+        except ConnectionRefusedError:
+            return
+        except OSError:
+            pass
+        if time.monotonic() > deadline:
+            raise AssertionError("port 3141 stayed taken by another program")
+        time.sleep(0.5)
+
+
 class Game:
-    """The program in the play scene with sockets on, in a temporary data folder."""
+    """The program in the play scene with sockets on, in a temporary data folder. The kernel
+    ends it should this script die first (setpriv's parent death signal)."""
 
     def __init__(self):
         self.folder = tempfile.TemporaryDirectory()
         with open(os.path.join(self.folder.name, "config.json"), "w") as f:
             json.dump({"SocketEnabled": True}, f)
+        self.log = None
+        port_free(timeout=120)
+        self._launch()
+
+    def _launch(self):
+        if self.log:
+            self.log.close()
         self.log = open(os.path.join(self.folder.name, "game.log"), "w+")
         self.proc = subprocess.Popen(
-            [BIN, "--headless", "--scene", "Main", "--fast", "--data-dir", self.folder.name, "--log"],
+            ["setpriv", "--pdeathsig", "KILL", "--", BIN, "--headless", "--scene", "Main", "--fast", "--data-dir",
+             self.folder.name, "--log"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
 
-    def wait_listening(self, timeout=30):
-        """Until this program's server listens (not another program's on the same port)."""
+    def wait_listening(self, timeout=120):
+        """Until this program's server listens (not another program's on the same port). A
+        program started by someone else may take the port between our look and our bind: then
+        this one starts again once the port is free."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
+            text = self.text()
+            if LISTENING in text:
+                return
+            if BUSY in text:
+                self._end()
+                port_free(timeout=deadline - time.monotonic())
+                self._launch()
+                continue
             if self.proc.poll() is not None:
                 raise AssertionError(f"the program ended with {self.proc.returncode}: {self.tail()}")
-            text = self.text()
-            if "SocketException" in text:
-                raise AssertionError("port 3141 is taken by another program: " + self.tail())
-            if "WebSocket server is listening for incoming connections." in text:
-                return
             time.sleep(0.1)
         raise AssertionError("the server did not start: " + self.tail())
 
@@ -187,13 +224,16 @@ class Game:
     def tail(self):
         return "".join(self.text().splitlines(True)[-20:])
 
-    def stop(self):
+    def _end(self):
         self.proc.terminate()
         try:
-            self.proc.wait(timeout=10)
+            self.proc.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+
+    def stop(self):
+        self._end()
         self.log.close()
         self.folder.cleanup()
 
@@ -201,16 +241,13 @@ class Game:
 class BotGame(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with socket.socket() as probe:
-            if probe.connect_ex(("127.0.0.1", PORT)) == 0:
-                raise AssertionError("another program already listens on port 3141")
         cls.game = Game()
         try:
             cls.game.wait_listening()
-            cls.bot = RecordingBot(fair=40, games=2, max_instructions=800, verbose=False)
-            # Both games are lost on purpose; the instruction cap only guards against a game
-            # that never ends.
-            asyncio.run(asyncio.wait_for(cls.bot.run(), timeout=240))
+            # Both games are lost on purpose; the deadline alone guards against a game that
+            # never ends (an instruction cap would also count the trees a slow machine resends).
+            cls.bot = RecordingBot(fair=40, games=2, max_instructions=10**9, verbose=False)
+            asyncio.run(asyncio.wait_for(cls.bot.run(), timeout=2 * TIMEOUT))
         except BaseException as error:
             tail = cls.game.tail()
             cls.game.stop()  # tearDownClass does not run after a failed setUpClass
@@ -297,7 +334,7 @@ class JavaScriptBot(unittest.TestCase):
             game.wait_listening()
             env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
             run = subprocess.run(["node", os.path.join(SOURCE, "examples", "bot.js"), "--max-instructions", "60"],
-                                 env=env, capture_output=True, text=True, timeout=120)
+                                 env=env, capture_output=True, text=True, timeout=TIMEOUT)
         finally:
             game.stop()
         self.assertEqual(run.returncode, 0, run.stderr)

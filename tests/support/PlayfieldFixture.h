@@ -36,6 +36,8 @@
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Guards.h"
 
 namespace test {
 
@@ -43,22 +45,6 @@ using namespace engine;
 using namespace game;
 
 inline float RadiusOf(int level) { return 0.2f + 0.05f * static_cast<float>(level); }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbmerge-playfield-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // What the play field asked of the controllers that are not part of it.
 struct Outbound {
@@ -262,7 +248,8 @@ protected:
     ISettingsValues& Settings() { return SettingsController::Instance()->Settings(); }
     ProfileController& Profile() { return *ProfileController::Instance(); }
 
-    TempDir dir_;
+    test::Restore<std::filesystem::path> dataFolder_ = test::KeepDataFolder();
+    test::TempFolder dir_;
     Engine engine_;
     PhysicsWorld physics_;
     Outbound out_;

@@ -38,30 +38,13 @@
 #include "game/scenes/TutorialWindow.h"
 #include "game/settings/SettingsController.h"
 #include "game/settings/SettingsWindow.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/Guards.h"
 
 namespace popuptest {
 
 using namespace engine;
 using namespace game;
-
-// A folder of its own under the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path_ =
-            std::filesystem::temp_directory_path() / ("orbmerge-popups-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline Button* AddButton(Transform* parent, const std::string& name, Vec2 at) {
     RectTransform* rt = CreateUiObject(name, parent);
@@ -186,11 +169,6 @@ protected:
             (void)this;
         });
     }
-    void TearDown() override {
-        Time::SetTimeScale(1);
-        Platform::SetPersistentDataPath({});
-    }
-
     void Start(const std::string& scene) {
         engine_.scenes().LoadScene(scene);
         Settle();
@@ -219,7 +197,9 @@ protected:
         return out;
     }
 
-    TempFolder folder_;
+    // Global state this fixture changes, put back when it goes (after the engine below).
+    test::Restore<std::filesystem::path> dataFolder_ = test::KeepDataFolder();
+    test::TempFolder folder_;
     LogCapture log_;
     Engine engine_;
 };

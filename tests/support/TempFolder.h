@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder of its own under the system's temporary folder, removed with everything in it;
+// and small helpers for the files tests write and read there.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace test {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbmerge-settings-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orbmerge-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {

@@ -12,6 +12,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "tests/support/Guards.h"
 
 using namespace engine;
 
@@ -100,9 +101,7 @@ TEST(ApplicationRun, WindowedRunOpensAWindowAndClosingItQuitsWithZero) {
 
 TEST(ApplicationRun, AWindowThatCannotOpenIsAFailureNotASilentRun) {
     // No such video driver: the window cannot be made.
-    const char* previous = SDL_getenv("SDL_VIDEODRIVER");
-    std::string keep = previous ? previous : "";
-    SDL_setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    test::EnvironmentVariable driver("SDL_VIDEODRIVER", "no-such-driver");
     {
         LogCapture log;
         ApplicationOptions o;
@@ -113,5 +112,4 @@ TEST(ApplicationRun, AWindowThatCannotOpenIsAFailureNotASilentRun) {
         EXPECT_EQ(app.Run(), 1);
         EXPECT_FALSE(log.Lines().empty());
     }
-    SDL_setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
 }

@@ -13,6 +13,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Touchscreen.h"
 #include "engine/platform/Screen.h"
+#include "tests/support/Guards.h"
 
 using namespace engine;
 
@@ -106,10 +107,13 @@ class Input : public ::testing::Test {
 protected:
     void SetUp() override {
         Screen::SetSize(1920, 1080);
-        Touchscreen::current()->Reset();
         engine.AddSystem(&input);
     }
     void TearDown() override { engine.RemoveSystem(&input); }
+
+    test::Restore<test::ScreenSize> screen_ = test::KeepScreenSize();
+    test::FreshTouchscreen touchscreen_;
+
     // Events then the measuring of actions, as one frame's input step does.
     void Feed(std::initializer_list<SDL_Event> events) {
         for (const SDL_Event& e : events) input.HandleEvent(e);
@@ -374,7 +378,7 @@ TEST(InputWithoutSystem, ActionsCanBeDrivenDirectlyAndTheTouchScreenAlwaysExists
     move.Inject({-1, 0});
     EXPECT_EQ(xs, (std::vector<float>{0.5f, -1}));
     ASSERT_NE(Touchscreen::current(), nullptr);
+    test::FreshTouchscreen touchscreen;
     Touchscreen::current()->Set(true, {4, 5});
     EXPECT_EQ(Touchscreen::current()->position.ReadValue(), (Vec2{4, 5}));
-    Touchscreen::current()->Reset();
 }

@@ -92,7 +92,6 @@ TEST(AnimatorTest, UnscaledAnimatorMovesWhileGameTimeStandsAndGameTimeOneWaits) 
     EXPECT_EQ(unscaled.animator->CurrentState(), "Open");
     EXPECT_EQ(scaled.animator->CurrentState(), "Opening");
     EXPECT_EQ(scaled.value, 0.0f);
-    Time::SetTimeScale(1);
 }
 
 TEST(AnimatorTest, SwitchedOffAnimatorHoldsItsPose) {

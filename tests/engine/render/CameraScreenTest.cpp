@@ -11,20 +11,14 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SpriteRenderer.h"
+#include "tests/support/Guards.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 
-namespace {
-struct TempDir {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("orb-render-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { std::filesystem::create_directories(path); }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
-}  // namespace
 
 TEST(CameraConversion, ScreenPointsAndWorldPointsTable) {
+    auto screen = test::KeepScreenSize();
     Engine engine;
     GameObject* g = CreateGameObject("cam");
     auto* cam = g->AddComponent<Camera>();
@@ -56,7 +50,6 @@ TEST(CameraConversion, ScreenPointsAndWorldPointsTable) {
         EXPECT_NEAR(back.y, c.screen.y, 1e-2f);
         EXPECT_FLOAT_EQ(cam->aspect(), static_cast<float>(c.w) / static_cast<float>(c.h));
     }
-    Screen::SetSize(Screen::HeadlessWidth, Screen::HeadlessHeight);
 }
 
 TEST(CameraMain, PrefersTheTaggedCameraAndSkipsThoseNotInPlay) {
@@ -81,6 +74,7 @@ TEST(CameraMain, PrefersTheTaggedCameraAndSkipsThoseNotInPlay) {
 }
 
 TEST(ScreenOrientation, FollowsTheShapeOfTheScreen) {
+    auto screen = test::KeepScreenSize();
     Screen::SetSize(1080, 1920);
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
     Screen::SetSize(1920, 1080);
@@ -88,10 +82,10 @@ TEST(ScreenOrientation, FollowsTheShapeOfTheScreen) {
     Screen::SetSize(0, -5);  // never a zero-sized screen to divide by
     EXPECT_EQ(Screen::width(), 1);
     EXPECT_EQ(Screen::height(), 1);
-    Screen::SetSize(Screen::HeadlessWidth, Screen::HeadlessHeight);
 }
 
 TEST(HeadlessRender, DrawsNothingOpensNothingAndReportsTheVirtualScreen) {
+    auto screen = test::KeepScreenSize();
     Screen::SetSize(640, 480);
     Engine engine;
     RenderSystem render(RenderOptions{RenderMode::None});
@@ -111,11 +105,11 @@ TEST(HeadlessRender, DrawsNothingOpensNothingAndReportsTheVirtualScreen) {
 using Saving = OffscreenStage;
 
 TEST_F(Saving, PngHoldsTheFrameAndAFailedSaveLeavesNothing) {
-    TempDir dir;
+    test::TempFolder dir;
     auto* r = Make("s", {-4, 0})->AddComponent<SpriteRenderer>();
     r->sprite = SolidSprite(16, 16, 16, {1, 0.5f, 0, 1});
     Frame();
-    auto file = dir.path / "frame.png";
+    auto file = dir.Path() / "frame.png";
     ASSERT_TRUE(render.SavePng(file));
 
     // Read back with cairo, independently of the backend's pixels.
@@ -133,9 +127,9 @@ TEST_F(Saving, PngHoldsTheFrameAndAFailedSaveLeavesNothing) {
     cairo_surface_destroy(png);
 
     LogCapture log;
-    EXPECT_FALSE(render.SavePng(dir.path / "missing" / "frame.png"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "missing"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // only frame.png
+    EXPECT_FALSE(render.SavePng(dir.Path() / "missing" / "frame.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // only frame.png
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 

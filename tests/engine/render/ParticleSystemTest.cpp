@@ -147,7 +147,6 @@ TEST_F(Particles, RunOnGameTimeUnlessToldOtherwise) {
     EXPECT_EQ(gameTime->particleCount(), g);
     EXPECT_FLOAT_EQ(gameTime->particles().front().age, age);
     EXPECT_GT(realTime->particleCount(), r + 20);
-    Time::SetTimeScale(1);
 }
 
 TEST_F(Particles, CapGravityDirectionAndSpace) {

@@ -9,6 +9,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Touchscreen.h"
 #include "engine/ui/InputModule.h"
+#include "tests/support/Guards.h"
 
 using namespace engine;
 using uitest::UiFixture;
@@ -32,9 +33,9 @@ protected:
     void TearDown() override {
         engine_.RemoveSystem(input_.get());
         input_.reset();
-        Touchscreen::current()->Reset();
         UiFixture::TearDown();
     }
+    test::FreshTouchscreen touchscreen_;
     static void Key(SDL_Scancode key, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

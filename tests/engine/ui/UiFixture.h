@@ -16,6 +16,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "tests/support/Guards.h"
 
 namespace uitest {
 
@@ -39,6 +40,8 @@ protected:
         layer_ = canvasRect_->gameObject().AddComponent<GraphicRaycaster>();
     }
     void TearDown() override { engine_.RemoveSystem(render_.get()); }
+
+    test::Restore<test::ScreenSize> screen_ = test::KeepScreenSize();
 
     // A rectangle pinned at a canvas point (canvas units, lower left origin) with a size.
     RectTransform* Box(const std::string& name, Transform* parent, Vec2 center, Vec2 size) {

@@ -26,6 +26,7 @@
 #include "game/socket/InstructionReader.h"
 #include "game/socket/SocketController.h"
 #include "tests/support/PlayfieldFixture.h"
+#include "tests/support/Guards.h"
 
 namespace test {
 
@@ -45,11 +46,9 @@ class ExecutorTest : public PlayfieldTest {
 protected:
     ExecutorTest() {
         engine::Screen::SetSize(engine::Screen::HeadlessWidth, engine::Screen::HeadlessHeight);
-        engine::Touchscreen::current()->Reset();
         engine_.scenes().Register("Main", [this](Scene& s) { BuildWithInput(s); });
     }
     ~ExecutorTest() override {
-        engine::Touchscreen::current()->Reset();
         if (input_system_) engine_.RemoveSystem(input_system_.get());
     }
 
@@ -146,6 +145,8 @@ protected:
         Settings().MouseControlIsDrag().SetValue(drag);
     }
 
+    test::Restore<test::ScreenSize> screen_ = test::KeepScreenSize();
+    test::FreshTouchscreen touchscreen_;
     std::unique_ptr<engine::InputSystem> input_system_;
     game::InputController* input_ = nullptr;
     game::LocalInputActions* actions_ = nullptr;

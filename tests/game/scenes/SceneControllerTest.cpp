@@ -165,7 +165,6 @@ TEST_F(SceneFlow, FadeRunsWhileGameTimeStands) {
     Settle();
     EXPECT_EQ(sc_->CurrentScene(), "Main");
     EXPECT_FALSE(sc_->IsTransition());
-    Time::SetTimeScale(1);
 }
 
 TEST_F(SceneFlow, RequestWhileOverlayRestsVisibleDoesNotWedgeLaterChanges) {

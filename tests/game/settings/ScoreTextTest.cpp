@@ -14,7 +14,7 @@ using namespace popuptest;
 namespace {
 
 TEST(ScoreText, FollowsTheProfilesScoreAndBest) {
-    TempFolder folder;
+    test::TempFolder folder;
     Platform::SetPersistentDataPath(folder.Path());
     Localization::Reset();
     Localization::SetAvailableLocales({{"en", "English"}, {"zh-Hans", "简体中文"}});

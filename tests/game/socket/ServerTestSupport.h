@@ -22,19 +22,16 @@
 #include "game/scenes/SceneController.h"
 #include "game/socket/SocketController.h"
 #include "tests/support/SocketTestSupport.h"
+#include "tests/support/Guards.h"
+#include "tests/support/TempFolder.h"
 
 namespace game::test {
 
 class ServerScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("orb-socketserver-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         WriteSocketSetting(true);
-        engine::Platform::SetPersistentDataPath(dir_);
+        engine::Platform::SetPersistentDataPath(dir_.Path());
         engine_.AddSystem(&physics_);
         content::RegisterScenes(engine_.scenes());
         engine_.scenes().Register("Server", [](engine::Scene& scene) {
@@ -42,11 +39,6 @@ protected:
             scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
         });
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
     void WriteSocketSetting(bool enabled) {
         std::ofstream(dir_ / "config.json") << (enabled ? R"({"SocketEnabled": true})" : R"({"SocketEnabled": false})");
     }
@@ -126,6 +118,9 @@ protected:
 
     size_t ServerObjects() { return engine_.scenes().FindObjectsOfType<SocketController>(true).size(); }
 
+    // The data folder, put back after the engine below has gone.
+    ::test::Restore<std::filesystem::path> dataFolder_ = ::test::KeepDataFolder();
+    ::test::TempFolder dir_;
     engine::LogCapture log_;
     engine::PhysicsWorld physics_;  // outlives the scenes' bodies
     engine::Engine engine_;
@@ -137,7 +132,6 @@ private:
             seen_ = s;
         }
     }
-    std::filesystem::path dir_;
     engine::Ref<SocketController> seen_;
 };
 
