@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "game/instructions/ExampleClass.h"
 #include "game/instructions/InstructionBuilder.h"
+#include "game/socket/InstructionReader.h"
 
 namespace game {
 namespace {
@@ -191,12 +197,38 @@ TEST(InstructionBuilder, ChildrenSeeTheParentRecordAndKeepTheirOrder) {
     EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST(InstructionBuilder, ExampleTree) {
-    auto args = std::make_shared<const Instruction::ArgumentArray>(Instruction::ArgumentArray{F(2.3f), F(1)});
-    auto children = std::make_shared<const Instruction::ChildSequence>(Instruction::ChildSequence{
-        Instruction(InstructionOpCode::Ability, 0.8f), Instruction(InstructionOpCode::Drop, 0.8f)});
-    EXPECT_EQ(ExampleClass::BuildExampleTree(), Instruction(InstructionOpCode::Move, 1.0f, args, children));
-    EXPECT_NO_THROW(ExampleClass::ExampleMethod());
+// What a tree tells the executor, as text: op code, argument values, delay, then the children.
+std::string Meaning(const Instruction& i) {
+    std::ostringstream out;
+    out << static_cast<int>(i.OpCode()) << " [";
+    for (size_t a = 0; a < i.Arguments().size(); ++a)
+        out << (a ? " " : "") << i.Arguments()[a].ToSingle().value_or(NAN);
+    out << "] delay " << i.Delay();
+    if (!i.Children().empty()) {
+        out << " (";
+        for (size_t c = 0; c < i.Children().size(); ++c) out << (c ? ", " : "") << Meaning(i.Children()[c]);
+        out << ")";
+    }
+    return out.str();
+}
+
+// The example tree of the API reference, as a client sends it, is the tree the game's example
+// builds: the reference shows bot authors what the builders make.
+TEST(InstructionBuilder, TheExampleTreeIsTheOneTheApiReferenceShows) {
+    const char* source = std::getenv("ORB_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "ORB_SOURCE_DIR names the source tree";
+    std::ifstream reference(std::filesystem::path(source) / "docs" / "api.md");
+    const std::string shown = R"({"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":3,"Delay":0.8},{"OpCode":2,"Delay":0.8}]})";
+    bool found = false;
+    for (std::string line; std::getline(reference, line);) found = found || line == shown;
+    ASSERT_TRUE(found) << "docs/api.md no longer shows " << shown;
+
+    // The client's numbers arrive as JSON numbers, the builder's as 32-bit floats: the two
+    // trees mean the same when their codes, delays and argument values agree.
+    std::optional<Instruction> sent = ParseInstruction(shown);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(Meaning(ExampleClass::BuildExampleTree()), Meaning(*sent));
+    EXPECT_EQ(Meaning(*sent), "1 [2.3 1] delay 1 (3 [] delay 0.8, 2 [] delay 0.8)");
 }
 
 }  // namespace

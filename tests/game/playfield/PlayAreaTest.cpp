@@ -217,9 +217,19 @@ TEST_F(Area, ARewardGrantedAfterTheSceneIsGoneDoesNothing) {
     Floating(1, Inside);
     fruits_->CleanHalf();
     auto action = out_.rewardActions.at(0);
+    FruitsController* old = fruits_;
     engine_.scenes().LoadScene("Main");
-    action();  // must not reach the old controller
+    for (int i = 0; i < 10 && fruits_ == old; ++i) Step();
+    ASSERT_NE(fruits_, old) << "the scene was not reloaded";
     Step();
+    // The new scene has an orb of its own, which the old scene's reward must not touch.
+    FruitCollision* orb = Floating(1, Inside);
+    log_.Clear();
+    action();
+    Step();
+    EXPECT_FALSE(log_.Contains("对象一共有1个")) << "the reward reached a controller";
+    EXPECT_EQ(orb->Details->State, OrbState::Active);
+    EXPECT_EQ(area_->ActiveFruits.size(), 1u);
 }
 
 }  // namespace

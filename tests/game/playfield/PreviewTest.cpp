@@ -63,18 +63,28 @@ TEST_F(Preview, ATakeRefillsAfterHalfASecondAndArrivesAfterPointEight) {
 TEST_F(Preview, TheOrbFliesOnAnArcThatLiftsItAtMidTravel) {
     Step();
     FruitCollision* orb = preview_->Fruit.Get();
-    Vec2 start{5, 4}, target = player_->transform().position();
     EXPECT_FALSE(orb->gameObject().GetComponent<Animator>()->enabled());
     Fruit kind;
     fruits_->TryGetMetadata(orb->Details->Index, kind);
     EXPECT_EQ(orb->gameObject().GetComponent<SpriteRenderer>()->sprite, kind.AlternateSprite);
-    // After the take frame elapsed = 0.02; 19 more frames make t = 0.5.
-    Step(19);
-    Vec2 p = orb->transform().position();
-    float factor = 0.5f * std::sin(0.5f * 3.14159265f / 2);
-    EXPECT_NEAR(factor, 0.354f, 1e-3f);
-    EXPECT_NEAR(p.x, start.x + (target.x - start.x) * factor, 1e-3f);
-    EXPECT_NEAR(p.y, start.y + (target.y - start.y) * factor + 0.8f, 1e-3f);
+    // From the preview at (5, 4) to the resting dropper at (0, 4) in 0.8 s: worked by hand, the
+    // way there eases in (t sin(t pi/2) of it at t = elapsed / 0.8) and an arc of 0.8 lifts it
+    // by sin(t pi) * 0.8. The take frame has used 0.02 s of the travel.
+    struct Checkpoint {
+        int moreFrames;
+        Vec2 at;
+    };
+    const Checkpoint checkpoints[] = {
+        {9, {4.52165f, 4.56569f}},   // t = 0.25: a tenth of the way, well up
+        {10, {3.23223f, 4.80000f}},  // t = 0.5: a third of the way, at the top of the arc
+        {10, {1.53545f, 4.56569f}},  // t = 0.75: most of the way, coming down
+    };
+    for (const Checkpoint& c : checkpoints) {
+        Step(c.moreFrames);
+        Vec2 p = orb->transform().position();
+        EXPECT_NEAR(p.x, c.at.x, 1e-3f) << "after " << c.moreFrames << " more frames";
+        EXPECT_NEAR(p.y, c.at.y, 1e-3f) << "after " << c.moreFrames << " more frames";
+    }
 }
 
 TEST_F(Preview, TheOrbFollowsAMovingDropperToItsPlaceOnArrival) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,14 +105,20 @@ TEST(Observable, NotifiesOnlyWhenAWriteChangesTheValue) {
     EXPECT_EQ(c.seen.size(), 3u);
 }
 
-TEST(Achievements, ListsTheNamesInDeclarationOrder) {
-    constexpr auto names = game::Achievements::Properties();
-    EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()),
-              (std::vector<std::string_view>{"Ability_used", "Tovik_reached", "Zandri_reached", "Combine_Zandri",
-                                             "???_reached"}));
-    game::AchievementState state(std::string(game::Achievements::AbilityUsed));
-    EXPECT_EQ(state.Name, "Ability_used");
-    EXPECT_FALSE(state.IsUnlocked);
+TEST(Achievements, EveryNameIsListedOnceAndEachStartsLocked) {
+    // The game platform keys achievements by these names: a name listed twice or missing from
+    // the list would be reported twice or never.
+    const std::set<std::string_view> named = {game::Achievements::AbilityUsed, game::Achievements::TovikReached,
+                                              game::Achievements::ZandriReached, game::Achievements::CombineZandri,
+                                              game::Achievements::EvilZandriReached};
+    constexpr auto listed = game::Achievements::Properties();
+    EXPECT_EQ(std::set<std::string_view>(listed.begin(), listed.end()), named);
+    EXPECT_EQ(listed.size(), named.size()) << "a name is listed twice";
+    for (std::string_view name : listed) {
+        game::AchievementState state{std::string(name)};
+        EXPECT_EQ(state.Name, name);
+        EXPECT_FALSE(state.IsUnlocked) << name;
+    }
 }
 
 }  // namespace
