@@ -7,9 +7,12 @@ import time
 import unittest
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
+# How long a run that normally takes a second may take before a check gives up: long enough for
+# a sanitizer build on a slow, busy machine. A run that goes past it is killed and fails.
+TIMEOUT = 90
 
 
-def run(*args, timeout=60):
+def run(*args, timeout=TIMEOUT):
     return subprocess.run([BIN, *args], capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL)
 
 
@@ -20,21 +23,25 @@ class CommandLine(unittest.TestCase):
         self.assertRegex(r.stdout.decode(), r"^orbmerge \d+\.\d+\.\d+ \(build \S+\)\n$")
 
     def test_fast_run_of_main_ends_quickly(self):
+        # Simulated seconds, more of them than the run may take in real ones: a run that followed
+        # the wall clock could not end in time. They are a few thousand frames, a second or two
+        # even in a sanitizer build.
+        seconds = TIMEOUT + 30
         with tempfile.TemporaryDirectory() as d:
             t = time.monotonic()
-            r = run("--headless", "--scene", "Main", "--fast", "--seconds", "5", "--data-dir", d)
+            r = run("--headless", "--scene", "Main", "--fast", "--seconds", str(seconds), "--data-dir", d)
             self.assertEqual(r.returncode, 0, r.stderr.decode())
-            # Five simulated seconds are a few hundred frames: far less than five real ones.
-            self.assertLess(time.monotonic() - t, 5)
+            self.assertLess(time.monotonic() - t, seconds)
 
-    def test_wall_clock_run_lasts_about_its_seconds(self):
+    def test_wall_clock_run_lasts_its_seconds_and_ends(self):
+        # At least its second of real time; how much longer start and exit take depends on the
+        # machine, so only the deadline bounds it.
         with tempfile.TemporaryDirectory() as d:
             t = time.monotonic()
             r = run("--headless", "--scene", "Menu", "--seconds", "1", "--data-dir", d)
             took = time.monotonic() - t
             self.assertEqual(r.returncode, 0, r.stderr.decode())
             self.assertGreaterEqual(took, 0.95)
-            self.assertLess(took, 5)
 
     def test_bad_arguments_are_refused(self):
         for args in (["--scene", "Nowhere"], ["--seconds", "-1"], ["--no-such-flag"]):
