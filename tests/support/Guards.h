@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/input/Touchscreen.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Platform.h"
@@ -50,6 +51,19 @@ struct ScreenSize {
     return {engine::Platform::PersistentDataPath(),
             [](const std::filesystem::path& folder) { engine::Platform::SetPersistentDataPath(folder); }};
 }
+
+[[nodiscard]] inline Restore<bool> KeepLogSwitch() {
+    return {engine::Log::Enabled(), [](const bool& on) { engine::Log::SetEnabled(on); }};
+}
+
+// Localization starts empty (no locales, tables or selection) and is left empty.
+class FreshLocalization {
+public:
+    FreshLocalization() { engine::Localization::Reset(); }
+    ~FreshLocalization() { engine::Localization::Reset(); }
+    FreshLocalization(const FreshLocalization&) = delete;
+    FreshLocalization& operator=(const FreshLocalization&) = delete;
+};
 
 // The touch screen starts from rest and is left at rest.
 class FreshTouchscreen {

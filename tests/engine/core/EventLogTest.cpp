@@ -5,6 +5,7 @@
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "tests/support/Guards.h"
 
 using namespace engine;
 
@@ -49,9 +50,11 @@ TEST(LogTest, PositionalFormattingAndTheOffSwitch) {
     LogCapture plain(false);
     Log::Info("Active Popups: {0}", 2);
     Log::Info("{1} before {0}", "b", "a");
-    Log::SetEnabled(false);
-    Log::Info("silent");
-    Log::SetEnabled(true);
+    {
+        auto logSwitch = test::KeepLogSwitch();
+        Log::SetEnabled(false);
+        Log::Info("silent");
+    }
     EXPECT_EQ(plain.Lines(), (std::vector<std::string>{"Active Popups: 2", "a before b"}));
     EXPECT_TRUE(forced.Contains("silent"));
 }

@@ -9,6 +9,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
+#include "tests/support/Guards.h"
 
 using namespace engine;
 
@@ -20,14 +21,13 @@ const Locale Zh{"zh-Hans", "简体中文"};
 class Localized : public ::testing::Test {
 protected:
     void SetUp() override {
-        Localization::Reset();
         Localization::SetAvailableLocales({En, Zh});
         Localization::AddEntries("UI", "en",
                                  {{"Play", "Play"}, {"Score", "Score: {score} / {best}"}, {"OnlyEn", "only"}});
         Localization::AddEntries("UI", "zh-Hans", {{"Play", "开始游戏"}, {"Score", "分数: {score} / {best}"}});
         Localization::SetSelectedLocale(En);
     }
-    void TearDown() override { Localization::Reset(); }
+    test::FreshLocalization localization_;
 };
 
 TEST_F(Localized, EntriesFallBackToTheFirstLocaleThenToTheKey) {
@@ -124,16 +124,12 @@ class LocalizedView : public uitest::UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        Localization::Reset();
         Localization::SetAvailableLocales({En, Zh});
         Localization::AddEntries("UI", "en", {{"Play", "Play"}});
         Localization::AddEntries("UI", "zh-Hans", {{"Play", "开始游戏"}});
         Localization::SetSelectedLocale(En);
     }
-    void TearDown() override {
-        Localization::Reset();
-        UiFixture::TearDown();
-    }
+    test::FreshLocalization localization_;
 };
 
 TEST_F(LocalizedView, TextViewFollowsTheLocaleWhileActive) {

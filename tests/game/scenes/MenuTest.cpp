@@ -6,6 +6,7 @@
 #include "tests/support/PopupFixture.h"
 #include "engine/platform/Localization.h"
 #include "game/scenes/NativeAdvertising.h"
+#include "tests/support/Guards.h"
 
 using namespace popuptest;
 
@@ -145,7 +146,7 @@ TEST_F(Menus, TheButtonsOfTheTitleMenu) {
 }
 
 TEST(ChangeLanguage, CyclesThroughTheAvailableLocales) {
-    Localization::Reset();
+    test::FreshLocalization localization;
     Localization::SetAvailableLocales({{"en", "English"}, {"zh-Hans", "简体中文"}, {"ja", "日本語"}});
     HomeMenu* menu = nullptr;
     Engine engine;
@@ -167,7 +168,6 @@ TEST(ChangeLanguage, CyclesThroughTheAvailableLocales) {
     Localization::SetAvailableLocales({});
     menu->ChangeLanguage();  // nothing offered: nothing changes
     EXPECT_EQ(code(), "en");
-    Localization::Reset();
 }
 
 }  // namespace

@@ -8,15 +8,17 @@
 #include "engine/ui/Text.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/Score.h"
+#include "tests/support/Guards.h"
 
 using namespace popuptest;
 
 namespace {
 
 TEST(ScoreText, FollowsTheProfilesScoreAndBest) {
+    auto dataFolder = test::KeepDataFolder();
     test::TempFolder folder;
     Platform::SetPersistentDataPath(folder.Path());
-    Localization::Reset();
+    test::FreshLocalization localization;
     Localization::SetAvailableLocales({{"en", "English"}, {"zh-Hans", "简体中文"}});
     Localization::AddEntries("UI", "en", {{"Scores", "Score {score}, best {best}"}});
     Localization::AddEntries("UI", "zh-Hans", {{"Scores", "分数 {score}，最高分 {best}"}});
@@ -43,8 +45,6 @@ TEST(ScoreText, FollowsTheProfilesScoreAndBest) {
         Localization::SetSelectedLocale({"zh-Hans", "简体中文"});
         EXPECT_EQ(text->text, "分数 120，最高分 150");
     }
-    Localization::Reset();
-    Platform::SetPersistentDataPath({});
 }
 
 }  // namespace
