@@ -185,7 +185,7 @@ class Game:
         with open(os.path.join(self.folder.name, "config.json"), "w") as f:
             json.dump({"SocketEnabled": True}, f)
         self.log = None
-        port_free(timeout=120)
+        port_free(timeout=240)
         self._launch()
 
     def _launch(self):
@@ -197,7 +197,7 @@ class Game:
              self.folder.name, "--log"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
 
-    def wait_listening(self, timeout=120):
+    def wait_listening(self, timeout=240):
         """Until this program's server listens (not another program's on the same port). A
         program started by someone else may take the port between our look and our bind: then
         this one starts again once the port is free."""

@@ -699,8 +699,8 @@ class HostileClients(ServerTest):
     def test_a_client_that_stops_reading_its_pongs_is_dropped(self):
         # Pings whose pongs are never read: once the buffers are full, a pong cannot be written
         # within 100 ms and that connection alone is closed. The game's send buffer takes some
-        # 4 MiB of pongs, at its thousand frames a second from one client: half a minute on any
-        # machine, however fast.
+        # 4 MiB of pongs, at its thousand frames a second from one client: about 25 seconds on
+        # any machine, however fast.
         s = raw_connect(receive_buffer=4096)
         s.sendall(REQUEST.format(extra="").encode())
         self.assertTrue(read_reply(s).startswith(REPLY_START))
