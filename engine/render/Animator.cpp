@@ -48,7 +48,7 @@ void Animator::Awake() {
 }
 
 void Animator::Update() {
-    Advance(updateMode == UpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+    Advance(speed * (updateMode == UpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()));
 }
 
 bool Animator::Passes(const Transition& t, bool clipDone) const {

@@ -32,6 +32,8 @@ class Animator : public Component {
 public:
     enum class UpdateMode { GameTime, UnscaledTime };
     UpdateMode updateMode = UpdateMode::GameTime;
+    // How fast the clips play in the animator's own steps (a chest shakes harder as it fills).
+    float speed = 1;
 
     struct Condition {
         std::string parameter;

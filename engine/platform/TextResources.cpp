@@ -1,0 +1,55 @@
+#include "engine/platform/TextResources.h"
+
+#include <SDL.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/platform/Localization.h"
+
+namespace engine {
+namespace {
+
+std::filesystem::path& Override() {
+    static std::filesystem::path p;
+    return p;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path TextResources::Root() {
+    if (!Override().empty()) return Override();
+    static const std::filesystem::path found = [] {
+        std::filesystem::path beside;
+        if (char* base = SDL_GetBasePath()) {
+            beside = std::filesystem::path(base) / "resources";
+            SDL_free(base);
+        }
+        std::error_code ec;
+        if (!beside.empty() && std::filesystem::is_directory(beside, ec)) return beside;
+        return std::filesystem::path(ORB_RESOURCE_DIR);
+    }();
+    return found;
+}
+
+void TextResources::SetRoot(const std::filesystem::path& folder) { Override() = folder; }
+
+std::optional<std::string> TextResources::Load(const std::string& path) {
+    // Paths come from the game's own tables; still, nothing outside the folder is read.
+    std::filesystem::path relative = std::filesystem::u8path(path + ".txt").lexically_normal();
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return std::nullopt;
+    std::filesystem::path root = Root();
+    if (auto locale = Localization::SelectedLocale())
+        if (auto text = ReadText(root / std::filesystem::u8path(locale->code) / relative)) return text;
+    return ReadText(root / relative);
+}
+
+}  // namespace engine
