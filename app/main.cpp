@@ -10,7 +10,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AndroidHost.h"
 #include "engine/platform/Platform.h"
+#include "game/ads/DesktopHost.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"orbmerge: drop orbs, merge equal ones, and let bots play over a local WebSocket"};
@@ -27,6 +29,15 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     cli.add_flag("--log", log, "Keep the engine log on standard error for the whole run");
     cli.add_flag("--version", version, "Print the version and exit");
+    // The desktop's stand-in for the publisher's Android host.
+    game::DesktopHostOptions host;
+    cli.add_option("--host-platform", host.platform, "The phone maker's platform the simulated host reports")
+        ->check(CLI::IsMember({"VIVO", "MI", "OPPO"}))
+        ->capture_default_str();
+    cli.add_flag("--host-enable-ad", host.enableAd, "The simulated host shows advertisements (placeholders)");
+    cli.add_option("--host-ad-seconds", host.adSeconds, "Seconds a simulated advertisement shows; 0 answers at once")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
     if (version) {
@@ -37,6 +48,8 @@ int main(int argc, char** argv) {
     engine::Log::UseStandardError(log);
     if (!dataDir.empty()) engine::Platform::SetPersistentDataPath(dataDir);
     if (seed) engine::Random::InitState(*seed);
+
+    engine::HostBridge::SetHost(std::make_shared<game::DesktopHost>(host));
 
     engine::ApplicationOptions options;
     options.headless = headless;

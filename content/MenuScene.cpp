@@ -5,6 +5,7 @@
 #include "content/UiKit.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
+#include "game/ads/ExtraInfoModule.h"
 #include "game/scenes/CreditsWindow.h"
 #include "game/scenes/HomeMenu.h"
 
@@ -93,6 +94,10 @@ void BuildMenuContent(engine::Scene&) {
     language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language",
                                                                                        std::make_shared<LocaleName>());
     AddButton(m, "Exit", "Exit", At(960, 125), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);
+    // The privacy information panel lives for the whole run; the title screen opens it.
+    AddButton(m, "Privacy", "Privacy", At(1750, 60), {260, 76}, ButtonStyle::Light)->onClick.Add(menu, menu, [] {
+        if (auto* privacy = game::ExtraInfoModule::Instance()) privacy->ShowExtraInfoPanel();
+    });
 
     AddSettingsWindow(c, true);
     AddCreditsWindow(c);

@@ -1,5 +1,6 @@
 #include "content/Scenes.h"
 
+#include "content/Advertising.h"
 #include "content/InputWiring.h"
 #include "content/MainPopups.h"
 #include "content/MenuScene.h"
@@ -7,6 +8,7 @@
 #include "content/PlayField.h"
 #include "content/PopupControllers.h"
 #include "engine/ui/EventSystem.h"
+#include "game/playfield/FruitsController.h"
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
@@ -24,6 +26,7 @@ void AddPersistentControllers(engine::Scene& scene) {
     scene.CreateObject("ProfileController")->AddComponent<game::ProfileController>();
     scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
     AddPopupControllers(scene);
+    AddAdvertisingControllers(scene);
 }
 
 namespace {
@@ -38,7 +41,10 @@ void BuildMain(engine::Scene& scene) {
     // Present only while sockets are enabled; a restart keeps the running one. It comes before
     // the input controller, which registers with it when it starts.
     scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
+    auto* chestManager = AddRewardChestManager(scene);
     BuildPlayField(scene);
+    for (auto* fruits : scene.FindObjectsOfType<game::FruitsController>(true))
+        AddRewardTools(scene, *fruits, *chestManager);
     AddInputController(scene);
     BuildMainPopups(scene);
 }

@@ -148,23 +148,6 @@ const SpritePtr& PauseSprite() {
     return s;
 }
 
-// Turns an image into a nine-slice of the rounded picture with a corner radius in canvas units.
-engine::Image* Rounded(engine::Image* image, float radius) {
-    image->sprite = RoundSprite();
-    image->type = engine::Image::Type::Sliced;
-    image->border = {RoundBorder, RoundBorder, RoundBorder, RoundBorder};
-    image->pixelsPerUnitMultiplier = RoundRadius / radius;
-    return image;
-}
-
-engine::Image* AddImage(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, Color color) {
-    engine::RectTransform* rt = engine::CreateUiObject(name, parent);
-    rt->SetAnchored({0.5f, 0.5f}, center, size);
-    auto* image = rt->gameObject().AddComponent<engine::Image>();
-    image->color = color;
-    return image;
-}
-
 // The ring's pulse, on real time so it moves in a paused game; "Reverse" runs it half a beat
 // later, so neighbouring entries that gain the focus in turn do not pulse in step.
 void WirePulse(engine::Animator& animator) {
@@ -187,6 +170,23 @@ void WirePulse(engine::Animator& animator) {
 }
 
 }  // namespace
+
+// Turns an image into a nine-slice of the rounded picture with a corner radius in canvas units.
+engine::Image* Rounded(engine::Image* image, float radius) {
+    image->sprite = RoundSprite();
+    image->type = engine::Image::Type::Sliced;
+    image->border = {RoundBorder, RoundBorder, RoundBorder, RoundBorder};
+    image->pixelsPerUnitMultiplier = RoundRadius / radius;
+    return image;
+}
+
+engine::Image* AddImage(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, Color color) {
+    engine::RectTransform* rt = engine::CreateUiObject(name, parent);
+    rt->SetAnchored({0.5f, 0.5f}, center, size);
+    auto* image = rt->gameObject().AddComponent<engine::Image>();
+    image->color = color;
+    return image;
+}
 
 engine::RectTransform* AddCanvas(const std::string& name, int sortingOrder) {
     engine::RectTransform* rt = engine::CreateUiObject(name, nullptr);

@@ -34,6 +34,11 @@ inline constexpr Color Backdrop = Color{0.12f, 0.08f, 0.16f, 0.55f};
 // The menus' canvas: 1920 x 1080 reference, the whole reference area always visible.
 engine::RectTransform* AddCanvas(const std::string& name, int sortingOrder);
 
+// A plain image (a colour, or a sprite set afterwards) centred in its parent.
+engine::Image* AddImage(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, Color color);
+// Turns an image into a nine-slice of the rounded picture with a corner radius in canvas units.
+engine::Image* Rounded(engine::Image* image, float radius);
+
 // The play field's warm gradient with faint large dots, over the whole canvas.
 engine::Image* AddBackground(engine::Transform* canvas);
 // An orb of a level (1 to 11), as a decoration.

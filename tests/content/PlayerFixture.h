@@ -32,6 +32,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/scenes/PopupController.h"
 #include "game/scenes/SceneController.h"
+#include "tests/support/AdsTestSupport.h"
 #include "tests/support/Guards.h"
 #include "tests/support/TempFolder.h"
 
@@ -167,6 +168,9 @@ protected:
     test::Restore<std::filesystem::path> dataFolder_ = test::KeepDataFolder();
     test::Restore<std::optional<Locale>> locale_ = test::KeepLocale();
     test::TempFolder folder_;
+    // The advertising controller of the persistent scene switches the log off and takes the
+    // host's callbacks; put back as the test ends.
+    test::AdsStateGuard ads_{folder_.Path()};
     LogCapture log_;
     Engine engine_;
     std::unique_ptr<RenderSystem> render_;

@@ -1,0 +1,210 @@
+// The publisher's module as a player meets it in the real scenes, on the desktop's simulated
+// host with advertising enabled: the chest at the play field's start fills by tapping, its video
+// plays as a placeholder and pays by unlocking the shuffle tool for good; a reward button's own
+// offer goes through the reward dialog and a video; closing a video early pays nothing; the
+// board clearing halves the orbs in the play field's update snapshots; the privacy panel opens
+// from the title screen and reads its documents from their start. Screenshots go to the build
+// folder's screenshots/.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "content/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Touchscreen.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AndroidHost.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/ads/ADButton.h"
+#include "game/ads/AdEmpty.h"
+#include "game/ads/AdModuleManager.h"
+#include "game/ads/ChestPanel.h"
+#include "game/ads/DesktopHost.h"
+#include "game/ads/ExtraInfoModule.h"
+#include "game/ads/PlayerPrefs.h"
+#include "game/playfield/PlayArea.h"
+#include "game/playfield/PlayerController.h"
+#include "game/scenes/SceneController.h"
+#include "tests/content/PlayerFixture.h"
+
+namespace {
+
+using namespace engine;
+
+// The player's fixture with the real scenes (the play field itself, not a stand-in), physics,
+// and the simulated host with advertising on.
+class AdsPlayerTest : public menutest::PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        // The tutorial would stop game time at the start; these tests are about the chest.
+        std::ofstream(folder_ / "config.json") << R"({"TutorialEnabled": false})";
+        game::DesktopHostOptions options;
+        options.enableAd = true;
+        options.adSeconds = 3;
+        host_ = std::make_shared<game::DesktopHost>(options);
+        HostBridge::SetHost(host_);
+        engine_.AddSystem(&physics_);
+        content::RegisterScenes(engine_.scenes());
+    }
+    void TearDown() override {
+        engine_.RemoveSystem(&physics_);
+        PlayerFixture::TearDown();
+    }
+
+    void Start(const std::string& scene) {
+        engine_.scenes().LoadScene(scene);
+        engine_.StepSeconds(1.0);
+    }
+    void Seconds(double s) { engine_.StepSeconds(s); }
+
+    Nerith::AdModule::ChestPanel* Chest() {
+        auto* manager = Nerith::AdModule::AdModuleManager::HasInstance() ? Nerith::AdModule::AdModuleManager::Instance()
+                                                                          : nullptr;
+        return manager ? manager->currentChestPanel.Get() : nullptr;
+    }
+    GameObject* ShuffleLock() {
+        for (auto* b : engine_.scenes().FindObjectsOfType<game::ADButton>(true)) return &b->gameObject();
+        return nullptr;
+    }
+
+    std::shared_ptr<game::DesktopHost> host_;
+    PhysicsWorld physics_;
+};
+
+TEST_F(AdsPlayerTest, TheChestFillsItsVideoPlaysAndPaysAndTheUnlockOutlivesARestart) {
+    Start("Main");
+    auto* chest = Chest();
+    ASSERT_NE(chest, nullptr);
+    ASSERT_TRUE(chest->gameObject().activeSelf()) << "the chest shows half a second into the game";
+    EXPECT_EQ(chest->gameObject().name, "ChestPanel_H");
+    EXPECT_TRUE(game::AdEmpty::Instance()->AdTag) << "the host reported advertisements";
+    Screenshot("ads-chest-en");
+
+    GameObject* tap = Named("OpenChest");
+    for (int i = 0; i < 40 && !host_->Current(); ++i) Click(tap);
+    ASSERT_NE(host_->Current(), nullptr) << "a quarter full asks for the video";
+    EXPECT_TRUE(host_->Current()->rewarded);
+    EXPECT_EQ(host_->Calls().back(), "ADShowReward:宝箱激励");
+    Seconds(1);
+    Screenshot("ads-video-en");
+    EXPECT_FALSE(chest->chestIsOpen);
+
+    Seconds(2.5);  // the video's three seconds are over: it answers "Reward"
+    EXPECT_EQ(host_->Current(), nullptr);
+    EXPECT_TRUE(chest->chestIsOpen);
+    Seconds(0.6);
+    ASSERT_TRUE(chest->TipRewardPanel->activeSelf());
+    EXPECT_EQ(chest->TipRewardPanel->transform().Find("RewardText")->gameObject().GetComponent<Text>()->text,
+              "恭喜你解锁新功能");
+    EXPECT_FALSE(ShuffleLock()->activeSelf()) << "the chest's reward unlocks the shuffle";
+    Screenshot("ads-chest-open-en");
+    Click(Named("Ok"));
+    EXPECT_FALSE(chest->gameObject().activeSelf());
+
+    // The unlock and the chest's one showing are on disk: a new game, from the file, keeps both.
+    game::PlayerPrefs::Reload();
+    EXPECT_EQ(game::PlayerPrefs::GetInt("ShuffleTool"), 1);
+    game::SceneController::Instance()->LoadScene("Main");
+    Seconds(2);
+    ASSERT_NE(ShuffleLock(), nullptr);
+    EXPECT_FALSE(ShuffleLock()->activeInHierarchy());
+    EXPECT_FALSE(Chest()->gameObject().activeSelf()) << "the chest shows once per installation";
+}
+
+TEST_F(AdsPlayerTest, ARewardButtonOffersAVideoThroughTheDialogAndAnEarlyCloseKeepsItLocked) {
+    Start("Main");
+    if (auto* chest = Chest()) chest->ClosePanel();
+    engine_.StepFrames(2);
+
+    Click(Named("ShuffleLock"));
+    GameObject* dialog = Named("RewardDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->transform().Find("Text_Dialog")->gameObject().GetComponent<Text>()->text, "观看视频解锁");
+    Screenshot("ads-reward-dialog-en");
+
+    // Watch, then close the video early: nothing is paid, game time runs again.
+    Click(Named("Button_Yes"));
+    ASSERT_NE(host_->Current(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 0);
+    Seconds(1);
+    Click(Named("Close", "Advertisement"));
+    engine_.StepFrames(2);
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_TRUE(ShuffleLock()->activeSelf());
+
+    // The offer is still pending: the next full video pays it.
+    Click(Named("ShuffleLock"));
+    Click(Named("Button_Yes"));
+    Seconds(3.5);
+    EXPECT_FALSE(ShuffleLock()->activeSelf());
+    EXPECT_EQ(game::PlayerPrefs::GetInt("ShuffleTool"), 1);
+}
+
+TEST_F(AdsPlayerTest, ClearingHalfTheBoardHalvesTheOrbsInTheUpdateSnapshots) {
+    Start("Main");
+    if (auto* chest = Chest()) chest->ClosePanel();
+    auto* player = engine_.scenes().FindObjectOfType<game::PlayerController>();
+    ASSERT_NE(player, nullptr);
+    size_t orbs = 0;
+    player->OnUpdateEvent.Add(this, this, [&](const game::UpdateEvent& e) { orbs = e.Orbs.size(); });
+    // Drops from across the jar, each left to fall and settle.
+    for (float x : {-2.0f, 2.0f, -1.0f, 1.0f, 0.0f, -2.5f}) {
+        player->transform().SetPosition({x, player->transform().position().y, 0});
+        player->Drop();
+        Seconds(1.2);
+    }
+    size_t before = orbs;
+    ASSERT_GE(before, 3u);
+    Click(Named("CleanHalfTool"));
+    ASSERT_NE(host_->Current(), nullptr) << "the clearing asks for a video first";
+    Seconds(3.5);
+    EXPECT_EQ(orbs, before / 2);
+    player->OnUpdateEvent.RemoveAll(this);
+}
+
+TEST_F(AdsPlayerTest, ThePrivacyPanelOpensFromTheTitleAndReadsEachDocumentFromItsStart) {
+    Start("Menu");
+    Click(Named("Privacy"));
+    auto* privacy = game::ExtraInfoModule::Instance();
+    ASSERT_NE(privacy, nullptr);
+    ASSERT_TRUE(privacy->extraInfoPanel->activeSelf());
+    Screenshot("ads-privacy-menu-en");
+
+    Click(Named("btnPersonalInfo"));
+    ASSERT_TRUE(privacy->showInfoPanel->activeSelf());
+    EXPECT_EQ(privacy->ContentString().rfind("Personal information collected", 0), 0u);
+    EXPECT_NE(privacy->ContentString().find("prefs.json"), std::string::npos);
+    engine_.StepFrames(2);
+    Screenshot("ads-privacy-reader-en");
+    privacy->sbContentScrollbar->SetValue(0);  // scrolled to the end
+    engine_.StepFrames(1);
+    EXPECT_EQ(privacy->txtContent->text.find("Personal information collected"), std::string::npos);
+
+    Click(Named("Back"));
+    Click(Named("btnPermissionList"));
+    engine_.StepFrames(1);
+    EXPECT_EQ(privacy->txtContent->text.rfind("Permissions", 0), 0u) << "the next document shows from its start";
+
+    Localization::SetSelectedLocale({"zh-Hans", "简体中文"});
+    Click(Named("Back"));
+    Click(Named("btnInfoList"));
+    engine_.StepFrames(2);
+    EXPECT_EQ(privacy->ContentString().rfind("第三方共享个人信息清单", 0), 0u);
+    Screenshot("ads-privacy-reader-zh");
+}
+
+}  // namespace
