@@ -120,8 +120,10 @@ void AdModuleManager::SetEnableAD(const std::string& value) {
     EnableAD = lower == "true";
 }
 
-void AdModuleManager::SelectChestPanelByScreenOrientation() {
-    currentChestPanel = ScreenOrientation() == engine::ScreenOrientation::Portrait ? chestPanel_V : chestPanel_H;
+void AdModuleManager::SelectChestPanelByScreenOrientation() { SelectChestPanelFor(ScreenOrientation()); }
+
+void AdModuleManager::SelectChestPanelFor(engine::ScreenOrientation orientation) {
+    currentChestPanel = orientation == engine::ScreenOrientation::Portrait ? chestPanel_V : chestPanel_H;
 }
 
 void AdModuleManager::AddChestPanelReward(std::function<void()> action, const std::string& rewardText) {

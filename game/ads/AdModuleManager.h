@@ -41,6 +41,8 @@ public:
     void HideChestPanel(const std::string& para);
     void SetEnableAD(const std::string& value);
     void SelectChestPanelByScreenOrientation();
+    // The panel choice for one orientation: portrait (upright) takes the portrait panel.
+    void SelectChestPanelFor(engine::ScreenOrientation orientation);
     void AddChestPanelReward(std::function<void()> action, const std::string& rewardText);
     void AddChestPanelReward(const std::vector<engine::Ref<game::ADButton>>& ADButtons, const std::string& rewardText);
 

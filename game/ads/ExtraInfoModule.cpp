@@ -106,7 +106,10 @@ void ExtraInfoModule::ShowLines() {
     int px = std::max(1, static_cast<int>(std::lround(text->fontSize)));
     float lineHeight = engine::Font::Measure("Ag", px).y;
     if (lineHeight <= 0) lineHeight = static_cast<float>(px);
-    std::vector<std::string> lines = engine::Text::WrapLines(content_, px, size.x);
+    // A little narrower than the view, so that the view never wraps a laid-out line again at the
+    // screen's own scale.
+    std::vector<std::string> lines = engine::Text::WrapLines(content_, px, size.x * 0.97f);
+    text->wrap = false;
     size_t visible = std::max<size_t>(1, static_cast<size_t>(size.y / lineHeight));
     size_t hidden = lines.size() > visible ? lines.size() - visible : 0;
     size_t first = static_cast<size_t>(std::lround((1.0f - shownValue_) * static_cast<float>(hidden)));

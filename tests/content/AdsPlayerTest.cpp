@@ -17,6 +17,7 @@
 
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Touchscreen.h"
@@ -155,6 +156,7 @@ TEST_F(AdsPlayerTest, ARewardButtonOffersAVideoThroughTheDialogAndAnEarlyCloseKe
 }
 
 TEST_F(AdsPlayerTest, ClearingHalfTheBoardHalvesTheOrbsInTheUpdateSnapshots) {
+    Random::InitState(7);
     Start("Main");
     if (auto* chest = Chest()) chest->ClosePanel();
     auto* player = engine_.scenes().FindObjectOfType<game::PlayerController>();
@@ -167,11 +169,14 @@ TEST_F(AdsPlayerTest, ClearingHalfTheBoardHalvesTheOrbsInTheUpdateSnapshots) {
         player->Drop();
         Seconds(1.2);
     }
-    size_t before = orbs;
-    ASSERT_GE(before, 3u);
     Click(Named("CleanHalfTool"));
     ASSERT_NE(host_->Current(), nullptr) << "the clearing asks for a video first";
-    Seconds(3.5);
+    // The video stops game time, so the board stands still until it pays.
+    size_t before = orbs;
+    ASSERT_GE(before, 3u);
+    for (int frame = 0; frame < 600 && host_->Current(); ++frame) engine_.StepFrames(1);
+    ASSERT_EQ(host_->Current(), nullptr);
+    engine_.StepFrames(2);
     EXPECT_EQ(orbs, before / 2);
     player->OnUpdateEvent.RemoveAll(this);
 }
