@@ -1,4 +1,5 @@
 """The command line as other programs rely on it: exit codes, timing and the data folder."""
+import json
 import os
 import subprocess
 import sys
@@ -44,7 +45,9 @@ class CommandLine(unittest.TestCase):
             self.assertGreaterEqual(took, 0.95)
 
     def test_bad_arguments_are_refused(self):
-        for args in (["--scene", "Nowhere"], ["--seconds", "-1"], ["--no-such-flag"]):
+        for args in (["--scene", "Nowhere"], ["--seconds", "-1"], ["--no-such-flag"],
+                     ["--host-platform", "HUAWEI"], ["--host-platform", "vivo"], ["--host-ad-seconds", "-1"],
+                     ["--host-ad-seconds", "soon"]):
             with self.subTest(args=args):
                 r = run("--headless", *args)
                 self.assertNotEqual(r.returncode, 0)
@@ -56,6 +59,44 @@ class CommandLine(unittest.TestCase):
             r = run("--headless", "--scene", "Menu", "--fast", "--seconds", "1", "--data-dir", d, "--log")
             self.assertEqual(r.returncode, 0)
             self.assertIn(b"settings file", r.stderr)
+
+    def test_help_names_the_simulated_hosts_options(self):
+        r = run("--help")
+        self.assertEqual(r.returncode, 0)
+        for option in (b"--host-platform", b"--host-enable-ad", b"--host-ad-seconds"):
+            self.assertIn(option, r.stdout)
+
+    def test_host_options_reach_the_game_and_the_log_stays_on_with_log(self):
+        # The advertising controller switches the log off when it starts; --log keeps it.
+        cases = [([], b"EnableAD : False"),
+                 (["--host-enable-ad", "--host-platform", "OPPO", "--host-ad-seconds", "0"], b"EnableAD : True")]
+        for extra, line in cases:
+            with self.subTest(extra=extra), tempfile.TemporaryDirectory() as d:
+                r = run("--headless", "--scene", "Main", "--fast", "--seconds", "2", "--data-dir", d, "--log", *extra)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                self.assertIn(line, r.stderr)
+                self.assertIn(b"awake()...", r.stderr)
+                self.assertIn(b"Initializing new Fruit", r.stderr, "lines after the controller's start")
+
+    def test_without_log_the_run_is_silent_once_the_advertising_controller_started(self):
+        with tempfile.TemporaryDirectory() as d:
+            r = run("--headless", "--scene", "Main", "--fast", "--seconds", "2", "--data-dir", d)
+            self.assertEqual(r.returncode, 0, r.stderr.decode())
+            self.assertNotIn(b"Initializing new Fruit", r.stderr)
+
+    def test_the_chest_shows_once_per_installation_with_advertising(self):
+        with tempfile.TemporaryDirectory() as d:
+            prefs = os.path.join(d, "prefs.json")
+            r = run("--headless", "--scene", "Main", "--fast", "--seconds", "2", "--data-dir", d)
+            self.assertEqual(r.returncode, 0, r.stderr.decode())
+            self.assertFalse(os.path.exists(prefs), "without advertising the chest does not show")
+            for _ in range(2):
+                r = run("--headless", "--scene", "Main", "--fast", "--seconds", "2", "--data-dir", d,
+                        "--host-enable-ad", "--host-ad-seconds", "0")
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                with open(prefs) as f:
+                    self.assertEqual(json.load(f), {"HasBeenShowChestPanel": 1})
+            self.assertEqual([n for n in os.listdir(d) if n.startswith(".")], [], "no temporary file stays")
 
     def test_data_dir_holds_the_players_files(self):
         with tempfile.TemporaryDirectory() as d:
