@@ -8,6 +8,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Touchscreen.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
@@ -75,6 +76,10 @@ void InputController::MouseDropInput(float pressValue, engine::Vec2 position) {
             return;
         }
         if (!MouseIsDown) {
+            // A press on a control (the reward chest's button, a tool beside the jar) is the
+            // control's, not a drop.
+            auto* events = engine::EventSystem::current();
+            if (events && events->IsPointerOverGameObject(position)) return;
             std::optional<float> x = WorldX(position);
             if (!x) return;
             MousePosition = *x;

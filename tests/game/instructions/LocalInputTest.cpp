@@ -1,6 +1,12 @@
 // The local player through a real input system: keys, game-controller buttons and sticks, and
 // the mouse as the touch screen, all fed through SDL's event queue; the pointer state set
 // directly where a test needs finer positions than whole pixels.
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/game/instructions/ExecutorFixture.h"
 
 namespace test {
@@ -189,6 +195,28 @@ INSTANTIATE_TEST_SUITE_P(Executor, Presses,
                                            Press{"SlidingIntoAMask", ScreenX(-1), 100, true},
                                            Press{"SlidingOutOfAMaskCountsFromThere", 100, ScreenX(0), true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalInput, APressOnAControlOverThePlayFieldIsTheControlsAndDropsNothing) {
+    SetPointerControl(true, true);
+    // A button in the middle of the field, as the reward chest's panel puts one there.
+    Scene& scene = engine_.scenes().ActiveScene();
+    if (!engine::EventSystem::current()) scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
+    engine::RectTransform* canvas = engine::CreateUiObject("Canvas", nullptr);
+    canvas->gameObject().AddComponent<engine::Canvas>();
+    canvas->gameObject().AddComponent<engine::GraphicRaycaster>();
+    engine::RectTransform* rt = engine::CreateUiObject("Button", &canvas->transform());
+    rt->SetAnchored({0.5f, 0.5f}, {0, 0}, {400, 200});
+    rt->gameObject().AddComponent<engine::Image>();
+    rt->gameObject().AddComponent<engine::Button>();
+    Step();
+    MouseMove(960);
+    MouseButton(true, 960);
+    Step();
+    EXPECT_FALSE(input_->MouseIsDown);
+    MouseButton(false, 960);
+    Step();
+    EXPECT_EQ(out_.dropSounds, 0);
+}
 
 TEST_F(LocalInput, PressInAMaskIsLoggedWithTheLeftMasksLocalPoint) {
     SetPointerControl(true, true);
