@@ -64,6 +64,13 @@ std::vector<std::string> TakeCalls() {
     jmethodID take = env->GetStaticMethodID(host, "takeCalls", "()[Ljava/lang/String;");
     auto array = static_cast<jobjectArray>(env->CallStaticObjectMethod(host, take));
     std::vector<std::string> out;
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        ADD_FAILURE() << "takeCalls threw";
+        env->PopLocalFrame(nullptr);
+        return out;
+    }
     for (jsize i = 0; i < env->GetArrayLength(array); ++i) {
         auto s = static_cast<jstring>(env->GetObjectArrayElement(array, i));
         const char* chars = env->GetStringUTFChars(s, nullptr);
@@ -101,6 +108,10 @@ void CallBackFromThread(const char* object, const char* operation, const char* a
                                             "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
     env->CallStaticVoidMethod(host, call, env->NewStringUTF(object), env->NewStringUTF(operation),
                               env->NewStringUTF(argument));
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        ADD_FAILURE() << "callBackFromThread threw";
+    }
     env->PopLocalFrame(nullptr);
 }
 

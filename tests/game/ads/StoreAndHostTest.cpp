@@ -272,9 +272,10 @@ TEST_F(ExtraInfoTest, AnUnknownOrMissingDocumentIsLoggedAndLeavesTheText) {
 }
 
 TEST_F(ExtraInfoTest, ASecondPanelInALaterSceneDestroysItselfAndTheFirstKeepsWorking) {
-    auto* second = AddModule(Eng().scenes().ActiveScene());
+    Ref<game::ExtraInfoModule> second = AddModule(Eng().scenes().ActiveScene());
+    EXPECT_TRUE(second->gameObject().IsDestroyRequested());
     Eng().StepFrames(1);
-    EXPECT_TRUE(second->gameObject().IsDestroyRequested() || !second->gameObject().IsLive());
+    EXPECT_FALSE(second) << "its object is gone";
     EXPECT_EQ(game::ExtraInfoModule::Instance(), module_);
     module_->ShowExtraInfoPanel();
     MenuButton("btnPermissionList")->Press();
