@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdEmpty.h"
 #include "game/ads/AdModuleManager.h"
@@ -34,6 +35,13 @@ void ChestPanel::OnEnable() {
     hitTimer = 0;
     auto* ads = game::AdEmpty::Instance();
     adTag = ads && ads->AdTag;
+    // Keys and pads tap too: the open button takes the submit key.
+    Select(openChestButton.Get());
+}
+
+void ChestPanel::Select(engine::Button* button) {
+    auto* events = engine::EventSystem::current();
+    if (events && button) events->SetSelectedGameObject(&button->gameObject());
 }
 
 void ChestPanel::OpenChest() {
@@ -78,12 +86,17 @@ engine::Routine ChestPanel::ShowTipPanel() {
     auto* tip = TipRewardPanel.Get();
     if (!tip) co_return;
     tip->SetActive(true);
+    Select(okButton.Get());
     if (rewardString.empty()) co_return;
     if (engine::Transform* t = tip->transform().Find("RewardText"))
         if (auto* text = t->gameObject().GetComponent<engine::Text>()) text->text = rewardString;
 }
 
 void ChestPanel::ClosePanel() {
+    if (auto* events = engine::EventSystem::current()) {
+        engine::GameObject* selected = events->currentSelectedGameObject();
+        if (selected && selected->transform().IsChildOf(transform())) events->SetSelectedGameObject(nullptr);
+    }
     if (auto* tip = TipRewardPanel.Get()) tip->SetActive(false);
     gameObject().SetActive(false);
 }

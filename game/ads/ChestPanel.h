@@ -50,6 +50,7 @@ public:
 
 private:
     void SetFill(float value);
+    static void Select(engine::Button* button);
     float fill_ = 0;
 };
 

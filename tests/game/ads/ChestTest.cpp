@@ -7,6 +7,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/EventSystem.h"
 #include "game/ads/ADButton.h"
 #include "game/ads/AdModuleManager.h"
 #include "game/ads/ChestPanel.h"
@@ -254,6 +255,22 @@ TEST_F(ChestTest, WithoutEnableADTheChestLogsEveryStepAndOpensOnlyByTapping) {
     EXPECT_TRUE(TakeCalls().empty());
     TapUntil(*horizontal_, 0.99f, 0.05);
     EXPECT_TRUE(horizontal_->chestIsOpen);
+}
+
+TEST_F(ChestTest, TheSubmitKeyTapsTheChestAndClosesItsTip) {
+    Start();
+    auto* events = Eng().scenes().ActiveScene().CreateObject("EventSystem")->AddComponent<EventSystem>();
+    manager_->ShowChestPanel();
+    for (int i = 0; i < 40; ++i) {
+        events->Submit();
+        Eng().StepSeconds(0.1, 0.02);
+    }
+    Eng().StepSeconds(0.8, 0.02);
+    ASSERT_TRUE(horizontal_->chestIsOpen);
+    ASSERT_TRUE(horizontal_->TipRewardPanel->activeSelf());
+    events->Submit();
+    EXPECT_FALSE(horizontal_->gameObject().activeSelf());
+    EXPECT_EQ(events->currentSelectedGameObject(), nullptr);
 }
 
 TEST_F(ChestTest, AChestWhoseRewardButtonsAreAllHiddenOpensAndUnlocksNothing) {
