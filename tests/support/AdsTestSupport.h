@@ -24,6 +24,7 @@
 #include "game/ads/PlayerPrefs.h"
 #include "game/playfield/Links.h"
 #include "game/scenes/NativeAdvertising.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempFolder.h"
 
 namespace test {
@@ -36,7 +37,6 @@ public:
     }
     ~AdsStateGuard() {
         engine::HostBridge::Reset();
-        engine::Log::SetEnabled(true);
         if (engine::Engine::TryCurrent()) engine::Time::SetTimeScale(1);
         game::AdEmpty::platform = game::AdEmpty::platformName::VIVO;
         game::NativeAdvertising::SetHandler(nullptr);
@@ -44,12 +44,16 @@ public:
         game::PlayfieldLinks::ShowRewardPanel = nullptr;
         game::PlayfieldLinks::AddChestPanelReward = nullptr;
         game::PlayfieldLinks::ShowChestPanel = nullptr;
-        engine::Platform::SetPersistentDataPath({});
         engine::TextResources::SetRoot({});
         game::PlayerPrefs::Reload();
     }
     AdsStateGuard(const AdsStateGuard&) = delete;
     AdsStateGuard& operator=(const AdsStateGuard&) = delete;
+
+private:
+    // The controller switches the log off when it starts; the data folder holds the store.
+    Restore<bool> log_ = KeepLogSwitch();
+    Restore<std::filesystem::path> dataFolder_ = KeepDataFolder();
 };
 
 // A button as the dialogs hold them.
