@@ -1,30 +1,21 @@
-"""Whole games played by the example bot against the built program, headless and fast, with
-sockets on: every event the game sends is checked for its exact JSON form and for its order,
-merges and their triangular points are followed, the game is lost on purpose, and a restart
-instruction starts a new game on the same connection.
+"""Whole games played by the example bot against the built program on its fixed port 3141,
+headless and fast, with sockets on: every event the game sends is checked for its exact JSON
+form and for its order, merges and their triangular points are followed, the game is lost on
+purpose, and a restart instruction starts a new game on the same connection.
 """
 import asyncio
 import json
 import os
 import re
-import socket
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
+
+from orbgame import TIMEOUT, Game, LosingBot, bot
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "examples"))
-import bot  # noqa: E402  (the example bot, as its users run it)
 
-PORT = 3141
-LISTENING = "WebSocket server is listening for incoming connections."
-BUSY = "SocketException Address already in use"
-# How long anything that normally takes a second or so may take before a check gives up: long
-# enough for a sanitizer build on a slow, busy machine. Every wait ends when its condition is met.
-TIMEOUT = 90
 GUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 # A float as the game writes it: a point or an exponent, never a bare integer.
 FLOAT = re.compile(r"^-?\d+(\.\d+)?(E[+-]\d{2,})?$")
@@ -113,24 +104,20 @@ def triangular(n):
     return n * (n + 1) // 2
 
 
-class RecordingBot(bot.Bot):
-    """The example bot, keeping every message by game. After `fair` orbs in a game it stacks
-    orbs as high as it can and away from their twins, so that each game ends in a loss soon.
-    Orbs are counted, not trees: the bot sends an orb still in the hand after a few seconds
-    another tree, which a slow machine sees more often."""
+class RecordingBot(LosingBot):
+    """The losing bot, keeping every message by game."""
 
     def __init__(self, fair, **kw):
-        super().__init__(**kw)
-        self.fair = fair
+        super().__init__(fair, **kw)
         self.games_seen = [[]]  # the messages of each game, in arrival order
         # After a loss and the restart, the old scene runs on for the frames until the new one
         # has loaded (the loss popup closes when the change begins, so game time moves again):
         # a late update of the old game can still arrive. Kept apart, by the loss they follow.
         self.late = []
         self.between_games = False
-        self.orbs_this_game = set()
 
     def on_event(self, event, text):
+        super().on_event(event, text)
         if self.between_games:
             loss = self.games_seen[-2][-1][0]
             if event["OpCode"] == bot.UPDATE and event["Score"] == loss["Score"] > 0:
@@ -141,107 +128,12 @@ class RecordingBot(bot.Bot):
         if event["OpCode"] == bot.LOOSE:
             self.games_seen.append([])
             self.between_games = True
-            self.orbs_this_game = set()
-
-    def choose(self, held, here):
-        self.orbs_this_game.add(held["Id"])
-        if len(self.orbs_this_game) <= self.fair:
-            return super().choose(held, here)
-        best, best_height = here, None
-        for i in range(31):
-            x = -bot.TRAVEL + 2 * bot.TRAVEL * i / 30
-            below = [o for o in self.orbs if abs(o["Location"]["X"] - x) < o["Radius"] + held["Radius"]]
-            top = max(below, key=lambda o: o["Location"]["Y"] + o["Radius"], default=None)
-            height = top["Location"]["Y"] + top["Radius"] if top else -10.0
-            if top and top["Index"] == held["Index"]:
-                height -= 5
-            if best_height is None or height > best_height:
-                best, best_height = x, height
-        return best
-
-
-def port_free(timeout):
-    """Waits until nothing accepts connections on the game's port (a program started by
-    someone else may hold it for a while): until a connection is refused."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            socket.create_connection(("127.0.0.1", PORT), timeout=1).close()
-        except ConnectionRefusedError:
-            return
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            raise AssertionError("port 3141 stayed taken by another program")
-        time.sleep(0.5)
-
-
-class Game:
-    """The program in the play scene with sockets on, in a temporary data folder. The kernel
-    ends it should this script die first (setpriv's parent death signal)."""
-
-    def __init__(self):
-        self.folder = tempfile.TemporaryDirectory()
-        with open(os.path.join(self.folder.name, "config.json"), "w") as f:
-            json.dump({"SocketEnabled": True}, f)
-        self.log = None
-        port_free(timeout=240)
-        self._launch()
-
-    def _launch(self):
-        if self.log:
-            self.log.close()
-        self.log = open(os.path.join(self.folder.name, "game.log"), "w+")
-        self.proc = subprocess.Popen(
-            ["setpriv", "--pdeathsig", "KILL", "--", BIN, "--headless", "--scene", "Main", "--fast", "--data-dir",
-             self.folder.name, "--log"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.log)
-
-    def wait_listening(self, timeout=240):
-        """Until this program's server listens (not another program's on the same port). A
-        program started by someone else may take the port between our look and our bind: then
-        this one starts again once the port is free."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            text = self.text()
-            if LISTENING in text:
-                return
-            if BUSY in text:
-                self._end()
-                port_free(timeout=deadline - time.monotonic())
-                self._launch()
-                continue
-            if self.proc.poll() is not None:
-                raise AssertionError(f"the program ended with {self.proc.returncode}: {self.tail()}")
-            time.sleep(0.1)
-        raise AssertionError("the server did not start: " + self.tail())
-
-    def text(self):
-        self.log.flush()
-        self.log.seek(0)
-        return self.log.read()
-
-    def tail(self):
-        return "".join(self.text().splitlines(True)[-20:])
-
-    def _end(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
-    def stop(self):
-        self._end()
-        self.log.close()
-        self.folder.cleanup()
 
 
 class BotGame(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.game = Game()
+        cls.game = Game(BIN, fast=True, seconds=None)
         try:
             cls.game.wait_listening()
             # Both games are lost on purpose; the deadline alone guards against a game that
@@ -329,7 +221,7 @@ class JavaScriptBot(unittest.TestCase):
     """The node-ws example plays on a game of its own."""
 
     def test_plays_and_merges(self):
-        game = Game()
+        game = Game(BIN, fast=True, seconds=None)
         try:
             game.wait_listening()
             env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))

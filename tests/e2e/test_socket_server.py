@@ -10,12 +10,10 @@ import asyncio
 import json
 import mmap
 import os
-import re
 import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -23,25 +21,14 @@ import unittest
 import websocket  # websocket-client
 import websockets
 
+from orbgame import BUSY, CLOSED, LISTENING, OPENED, PORT, SENT, TIMEOUT, Game
+
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
-PORT = 3141
 URL = f"ws://127.0.0.1:{PORT}/"
-LISTENING = "WebSocket server is listening for incoming connections."
-OPENED = "Client opened a connection"
-CLOSED = "Client closed a connection"
-SENT = "Client sent a message: "
-BUSY = "SocketException Address already in use"
 STOPPED = "SocketException The listener was stopped"
 # The play scene's preview is filled again a moment after the first orb moves to the hand: the
 # scene is up and its frames run.
 REFILLED = "InitializeFruit"
-# How long anything that normally takes well under a second may take before a check gives up:
-# long enough for a sanitizer build on a slow, busy machine. Nothing waits for it in a passing
-# run; every wait ends when its condition is met.
-TIMEOUT = 90
-# Started games outlive any run of this script, which ends them itself; and the kernel ends them
-# if the script dies first (setpriv's parent death signal), so a failure leaves none behind.
-LIFETIME = 1800
 NODE_ENV = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
 
 REQUEST = (
@@ -49,112 +36,6 @@ REQUEST = (
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n{extra}\r\n"
 )
 REPLY_START = b"HTTP/1.1 101 Switching Protocols\r\n"
-
-
-class Game:
-    """One run of the program in the play scene, its log read line by line from stderr."""
-
-    def __init__(self, config={"SocketEnabled": True}, seconds=LIFETIME, wait_for_port=True):
-        self.config, self.seconds = config, seconds
-        self.folder = tempfile.TemporaryDirectory()
-        if config is not None:
-            with open(os.path.join(self.folder.name, "config.json"), "w") as f:
-                json.dump(config, f)
-        if wait_for_port:
-            port_free(timeout=240)
-        self._launch()
-
-    def _launch(self):
-        self.proc = subprocess.Popen(
-            ["setpriv", "--pdeathsig", "KILL", "--", BIN, "--headless", "--scene", "Main", "--data-dir",
-             self.folder.name, "--log", "--seconds", str(self.seconds)],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.lines = []
-        self.ended = False  # the log reached its end: the program is gone
-        self.changed = threading.Condition()
-        self.reader = threading.Thread(target=self._read, args=(self.proc, self.lines), daemon=True)
-        self.reader.start()
-
-    def _read(self, proc, lines):
-        for raw in proc.stderr:
-            # The message is the rest of the line after the level prefix.
-            text = re.sub(r"^\[\w+\] ", "", raw.decode("utf-8", "replace").rstrip("\n"))
-            with self.changed:
-                lines.append(text)
-                self.changed.notify_all()
-        with self.changed:
-            self.ended = True
-            self.changed.notify_all()
-
-    def count(self, line):
-        with self.changed:
-            return self.lines.count(line)
-
-    def count_starting(self, prefix):
-        with self.changed:
-            return sum(line.startswith(prefix) for line in self.lines)
-
-    def wait_line(self, line, times=1, timeout=TIMEOUT):
-        """True once `line` has been logged `times` times; False when the program ended first
-        or the time ran out."""
-        with self.changed:
-            self.changed.wait_for(lambda: self.ended or self.lines.count(line) >= times, timeout)
-            return self.lines.count(line) >= times
-
-    def listens(self, timeout=240):
-        """True once this game holds the port; False when it ended first. Another program on
-        this machine may have taken the port between our look and our bind: then this game
-        starts again once the port is free."""
-        deadline = time.monotonic() + timeout
-        while True:
-            with self.changed:
-                self.changed.wait_for(lambda: self.ended or LISTENING in self.lines or BUSY in self.lines,
-                                      max(0.0, deadline - time.monotonic()))
-                state = LISTENING if LISTENING in self.lines else BUSY if BUSY in self.lines else None
-                ended = self.ended
-            if state == LISTENING:
-                return True
-            if state is None and ended:
-                return False
-            if state is None or time.monotonic() > deadline:
-                raise AssertionError("the server never listened; log: %r" % self.lines[-20:])
-            self._end()
-            port_free(timeout=deadline - time.monotonic())
-            self._launch()
-
-    def wait_listening(self, timeout=240):
-        if not self.listens(timeout):
-            raise AssertionError("the program ended before it listened; log: %r" % self.lines[-20:])
-
-    def alive(self):
-        return self.proc.poll() is None
-
-    def _end(self):
-        if self.alive():
-            self.proc.kill()
-        self.proc.wait(timeout=TIMEOUT)
-        self.reader.join(timeout=TIMEOUT)
-        self.proc.stderr.close()
-
-    def stop(self):
-        self._end()
-        self.folder.cleanup()
-
-
-def port_free(timeout):
-    """Waits until nothing accepts connections on the game's port: until a connection is
-    refused (a busy listener that is slow to accept is still there)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            socket.create_connection(("127.0.0.1", PORT), timeout=1).close()
-        except ConnectionRefusedError:
-            return
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            raise AssertionError("port 3141 stayed taken by another program")
-        time.sleep(0.5)
 
 
 def sanitized(path):
@@ -331,7 +212,7 @@ class Pinger(threading.Thread):
 
 class ServerTest(unittest.TestCase):
     def start(self, **kwargs):
-        game = Game(**kwargs)
+        game = Game(BIN, **kwargs)
         self.addCleanup(game.stop)
         return game
 
