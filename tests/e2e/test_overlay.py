@@ -1,0 +1,333 @@
+"""The overlay page (examples/overlay) in headless Chromium against the built program on its fixed
+port 3141: served from localhost it says plainly when no game runs, connects when one starts,
+reconnects after the game restarts, and draws what a bot playing the game hears (the score and
+best as text, every orb of the last update at its place in its level's colour); in its fast mode
+it draws at most once per display frame. Served under another host name, the game refuses it
+and the page says so.
+
+Chromium is driven through its DevTools protocol over python3-websockets. Debian's chromium is
+installed by scripts/setup; CHROMIUM names another browser binary.
+"""
+import asyncio
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import websockets
+
+from orbgame import OPENED, PORT, SOURCE, Game, LosingBot, bot, port_free
+
+BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
+PAGE_DIR = os.path.join(SOURCE, "examples", "overlay")
+# Screenshots go to the build folder; docs/images keeps a copy that a person chose.
+SHOTS = os.path.join(os.getcwd(), "screenshots")
+PATIENCE = 60  # seconds: every wait is for a condition, this only bounds it
+PALETTE = ["#F25F7A", "#FF9F43", "#9B6BE6", "#FFD54A", "#3EC1D3", "#FF6B6B",
+           "#7BD88F", "#5B8DEF", "#F78FD0", "#B7E35A", "#FFC23A"]
+CANNOT = f"Cannot connect to the game at ws://127.0.0.1:{PORT}"
+CONNECTED = f"Connected to the game at ws://127.0.0.1:{PORT}"
+REFUSED = "Request comes from an origin that is not on this device: "
+
+
+def chromium_binary():
+    found = os.environ.get("CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not found:
+        raise AssertionError("Chromium is not installed: scripts/setup installs Debian's chromium "
+                             "(or set CHROMIUM to a browser binary)")
+    return found
+
+
+class PageServer:
+    """examples/overlay served over HTTP on a free port of 127.0.0.1, as python3 -m http.server
+    serves it for a user."""
+
+    def __init__(self):
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=PAGE_DIR))
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Browser:
+    """Headless Chromium with a fresh profile, driven over the DevTools protocol. The host name
+    overlay.example leads to 127.0.0.1."""
+
+    async def start(self):
+        self.profile = tempfile.TemporaryDirectory()
+        args = [chromium_binary(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                f"--user-data-dir={self.profile.name}", "--remote-debugging-port=0",
+                "--host-resolver-rules=MAP overlay.example 127.0.0.1", "--window-size=1280,720", "about:blank"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # Chromium will not start as root without it
+        self.log = open(os.path.join(self.profile.name, "chromium.log"), "w+")
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + PATIENCE
+        while not (address := self._devtools_address()):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.log.seek(0)
+                raise AssertionError("Chromium did not start: " + self.log.read()[-2000:])
+            await asyncio.sleep(0.05)
+        port, path = address
+        self.ws = await websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None)
+        self.next_id, self.waiting = 0, {}
+        self.reader = asyncio.create_task(self._read())
+
+    def _devtools_address(self):
+        """The port and path Chromium's DevTools listen on, once it has written them down."""
+        try:
+            with open(os.path.join(self.profile.name, "DevToolsActivePort")) as f:
+                words = f.read().split()
+        except FileNotFoundError:
+            return None
+        return words if len(words) == 2 else None
+
+    async def _read(self):
+        async for text in self.ws:
+            message = json.loads(text)
+            future = self.waiting.pop(message.get("id"), None)
+            if future and not future.done():
+                future.set_result(message)
+
+    async def send(self, method, session=None, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        future = asyncio.get_running_loop().create_future()
+        self.waiting[self.next_id] = future
+        await self.ws.send(json.dumps(message))
+        reply = await asyncio.wait_for(future, PATIENCE)
+        if "error" in reply:
+            raise AssertionError(f"{method}: {reply['error']}")
+        return reply["result"]
+
+    async def open(self, url):
+        # A window of its own for each page, so that every page is in front and gets frames.
+        target = (await self.send("Target.createTarget", url="about:blank", newWindow=True))["targetId"]
+        session = (await self.send("Target.attachToTarget", targetId=target, flatten=True))["sessionId"]
+        page = Page(self, session)
+        await self.send("Emulation.setDeviceMetricsOverride", session, width=1280, height=720,
+                        deviceScaleFactor=1, mobile=False)
+        await self.send("Page.navigate", session, url=url)
+        return page
+
+    async def stop(self):
+        await self.ws.close()
+        self.reader.cancel()
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        self.profile.cleanup()
+
+
+class Page:
+    def __init__(self, browser, session):
+        self.browser, self.session = browser, session
+
+    async def evaluate(self, expression):
+        result = await self.browser.send("Runtime.evaluate", self.session, expression=expression,
+                                         returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise AssertionError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    async def wait_for(self, expression, what, timeout=PATIENCE):
+        """The expression's value once it is truthy."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                value = await self.evaluate(expression)
+            except AssertionError:
+                value = None  # the page is still loading
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the page never showed {what}; it says: {await self.text('status')!r}")
+            await asyncio.sleep(0.1)
+
+    async def text(self, element_id):
+        return await self.evaluate(f"document.getElementById({element_id!r})?.textContent ?? ''")
+
+    async def status_has(self, words, timeout=PATIENCE):
+        await self.wait_for(f"document.getElementById('status')?.textContent.includes({words!r})", repr(words), timeout)
+
+    async def screenshot(self, path):
+        data = (await self.browser.send("Page.captureScreenshot", self.session, format="png"))["data"]
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+
+class ListeningBot(LosingBot):
+    """The losing bot, keeping the last update and the loss it heard."""
+
+    def __init__(self, **kw):
+        super().__init__(**kw)
+        self.last_update = self.loss = None
+        self.messages = 0
+
+    def on_event(self, event, text):
+        super().on_event(event, text)
+        self.messages += 1
+        if event["OpCode"] == bot.UPDATE:
+            self.last_update = event
+        elif event["OpCode"] == bot.LOOSE:
+            self.loss = event
+
+
+def nearest_level(rgb):
+    def distance(hex_colour):
+        c = [int(hex_colour[i:i + 2], 16) for i in (1, 3, 5)]
+        # A point of the body lies between the level's colour and its darker rim: compare with
+        # the colour scaled to the point's shade.
+        scale = sum(rgb) / max(1, sum(c))
+        return sum((a - b * scale) ** 2 for a, b in zip(rgb, c))
+    return 1 + min(range(len(PALETTE)), key=lambda i: distance(PALETTE[i]))
+
+
+class Overlay(unittest.IsolatedAsyncioTestCase):
+    async def asyncSetUp(self):
+        asyncio.get_running_loop().set_debug(False)  # its slow-step warnings would drown the output
+        self.server = PageServer()
+        self.browser = Browser()
+        await self.browser.start()
+        self.games = []
+
+    async def asyncTearDown(self):
+        await self.browser.stop()
+        self.server.stop()
+        for game in self.games:
+            game.stop()
+
+    def game(self, **kw):
+        game = Game(BIN, **kw)
+        self.games.append(game)
+        game.wait_listening()
+        return game
+
+    def url(self, host="localhost", query=""):
+        return f"http://{host}:{self.server.port}/{query}"
+
+    async def test_says_when_it_cannot_connect_and_reconnects_after_the_game_restarts(self):
+        port_free(timeout=240)
+        page = await self.browser.open(self.url())
+        await page.status_has(CANNOT)
+        self.assertIn("Is orbmerge running", await page.text("status"))
+
+        for run in range(2):
+            with self.subTest(run=run):
+                game = self.game()
+                # Our game hears the page connect, and the page hears the game's updates.
+                self.assertTrue(game.wait_line(OPENED, timeout=PATIENCE), game.tail())
+                await page.status_has(CONNECTED)
+                updates = await page.evaluate("orbOverlay.stats.updates")
+                await page.wait_for(f"orbOverlay.stats.updates > {updates}", "a new update")
+                self.assertEqual(await page.text("score"), "0")
+                game.stop()
+                self.games.remove(game)
+                await page.status_has(CANNOT)
+
+    async def test_draws_what_the_bot_hears(self):
+        game = self.game(fast=True, seconds=None)
+        calm = await self.browser.open(self.url())
+        quick = await self.browser.open(self.url(query="?fast=1"))
+        for page in (calm, quick):
+            await page.status_has(CONNECTED)
+        self.assertTrue(game.wait_line(OPENED, times=2, timeout=PATIENCE), game.tail())
+        # Display frames counted beside the page's own drawing, from here on.
+        await quick.evaluate("window.frames_seen = 0; (function count() { frames_seen++; requestAnimationFrame(count); })();"
+                             "window.draws_before = orbOverlay.stats.draws; window.messages_before = orbOverlay.stats.messages;")
+
+        player = ListeningBot(fair=30, games=1, max_instructions=400, verbose=False)
+
+        async def picture_in_play():
+            # Once the bot has played fairly for a while: a jar well filled, an orb in the hand.
+            while player.drops_this_game < player.fair and not player.loss:
+                await asyncio.sleep(0.02)
+            await calm.screenshot(os.path.join(SHOTS, "overlay.png"))
+
+        picture = asyncio.create_task(picture_in_play())
+        await asyncio.wait_for(player.run(), timeout=240)
+        await picture
+        self.assertIsNotNone(player.loss, "the bot lost its game")
+        loss, last = player.loss, player.last_update
+        in_jar = [o for o in last["Orbs"] if o["State"] == 3]
+        # Game time stands still after the loss: what the bot heard last is what stays.
+        for page in (calm, quick):
+            with self.subTest(page=page is quick and "fast" or "calm"):
+                await page.wait_for(f"document.getElementById('score').textContent === '{loss['Score']}'"
+                                    f" && document.getElementById('best').textContent === '{loss['Highscore']}'"
+                                    f" && document.getElementById('jar').dataset.orbs === '{len(in_jar)}'",
+                                    f"score {loss['Score']}, best {loss['Highscore']} and {len(in_jar)} orbs")
+                self.assertEqual(await page.text("orb-count"), f"{len(in_jar)} orbs in the jar")
+                self.assertEqual(await page.text("banner"), f"GAME OVER · {loss['Score']}")
+        self.assertEqual(player.last_update, last, "no update after the loss")
+
+        # Every orb of the last update is drawn at its place in its level's colour: a point of
+        # its body away from the face.
+        samples = await quick.evaluate(
+            "(() => { const c = document.getElementById('jar').getContext('2d');"
+            f" return {json.dumps(in_jar)}.map(o => {{ const p = orbOverlay.pixelOf(o.Location.X + 0.35 * o.Radius,"
+            " o.Location.Y - 0.45 * o.Radius); return Array.from(c.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data); }); })()")
+        levels = [nearest_level(rgba[:3]) for rgba in samples]
+        self.assertEqual(levels, [o["Index"] for o in in_jar], samples)
+        self.assertTrue(all(rgba[3] == 255 for rgba in samples), samples)
+
+        # The fast page took in far more messages than it drew, and drew at most once a frame.
+        stats = await quick.evaluate("({frames: frames_seen, draws: orbOverlay.stats.draws - draws_before,"
+                                     " messages: orbOverlay.stats.messages - messages_before})")
+        print(f"fast page: {stats['messages']} messages, {stats['draws']} draws, {stats['frames']} display frames; "
+              f"bot: {player.messages} messages", file=sys.stderr)
+        self.assertLessEqual(stats["draws"], stats["frames"] + 1, stats)
+        self.assertGreater(stats["messages"], 2 * stats["draws"], stats)
+        await calm.screenshot(os.path.join(SHOTS, "overlay-lost.png"))
+
+    async def test_pages_from_another_host_or_a_file_are_refused_and_say_so(self):
+        game = self.game()
+        port = self.server.port
+        cases = [
+            # (address, origin the browser sends, what the page says)
+            (self.url(host="overlay.example"), f"http://overlay.example:{port}",
+             f"the game refuses pages from http://overlay.example:{port}: it accepts only pages served on this "
+             f"machine (localhost, 127.0.0.1) and streaming programs' browser sources. Open "
+             f"http://localhost:{port}/ instead"),
+            ("file://" + os.path.join(PAGE_DIR, "index.html"), "null",
+             "the game refuses pages opened from a file (they send Origin: null). Serve this folder instead: "
+             "run python3 -m http.server in examples/overlay and open http://localhost:8000/"),
+        ]
+        for address, origin, words in cases:
+            with self.subTest(origin=origin):
+                page = await self.browser.open(address)
+                await page.status_has(CANNOT)
+                await page.status_has(words)
+                # The refusal is the game's: it logged the page's origin, again at each try.
+                deadline = time.monotonic() + PATIENCE
+                while game.count(REFUSED + origin) < 2 and time.monotonic() < deadline:
+                    await asyncio.sleep(0.1)
+                self.assertGreaterEqual(game.count(REFUSED + origin), 2, game.tail())
+        self.assertEqual(game.count(OPENED), 0, "no refused page was let in")
+
+
+if __name__ == "__main__":
+    unittest.main()
