@@ -48,7 +48,7 @@
   function refusalOf(origin) {
     if (origin === 'null' || location.protocol === 'file:')
       return 'the game refuses pages opened from a file (they send Origin: null). Serve this folder ' +
-             'instead: run python3 -m http.server in examples/overlay and open http://localhost:8000/';
+             'instead: run python3 -m http.server --bind 127.0.0.1 in examples/overlay and open http://localhost:8000/';
     const m = /^https?:\/\/(localhost|127\.0\.0\.1|\[::1\])(:\d+)?$/i.exec(origin);
     if (m || origin.toLowerCase() === 'http://absolute') return null;
     const local = `${location.protocol}//localhost${location.port ? ':' + location.port : ''}` +

@@ -314,7 +314,7 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
              f"http://localhost:{port}/ instead"),
             ("file://" + os.path.join(PAGE_DIR, "index.html"), "null",
              "the game refuses pages opened from a file (they send Origin: null). Serve this folder instead: "
-             "run python3 -m http.server in examples/overlay and open http://localhost:8000/"),
+             "run python3 -m http.server --bind 127.0.0.1 in examples/overlay and open http://localhost:8000/"),
         ]
         for address, origin, words in cases:
             with self.subTest(origin=origin):
