@@ -15,6 +15,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,9 @@ PAGE_DIR = os.path.join(SOURCE, "examples", "overlay")
 # Screenshots go to the build folder; docs/images keeps a copy that a person chose.
 SHOTS = os.path.join(os.getcwd(), "screenshots")
 PATIENCE = 60  # seconds: every wait is for a condition, this only bounds it
+# Other programs on this machine may hold the game's port for a while: waits for it to be free
+# are longer.
+PORT_PATIENCE = 240
 PALETTE = ["#F25F7A", "#FF9F43", "#9B6BE6", "#FFD54A", "#3EC1D3", "#FF6B6B",
            "#7BD88F", "#5B8DEF", "#F78FD0", "#B7E35A", "#FFC23A"]
 CANNOT = f"Cannot connect to the game at ws://127.0.0.1:{PORT}"
@@ -77,7 +81,9 @@ class Browser:
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium will not start as root without it
         self.log = open(os.path.join(self.profile.name, "chromium.log"), "w+")
-        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        # A session of its own, so that its helper processes end with it.
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                     start_new_session=True)
         deadline = time.monotonic() + PATIENCE
         while not (address := self._devtools_address()):
             if self.proc.poll() is not None or time.monotonic() > deadline:
@@ -85,7 +91,8 @@ class Browser:
                 raise AssertionError("Chromium did not start: " + self.log.read()[-2000:])
             await asyncio.sleep(0.05)
         port, path = address
-        self.ws = await websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None)
+        # No keep-alive pings: the test blocks its loop while it waits for the game's port.
+        self.ws = await websockets.connect(f"ws://127.0.0.1:{port}{path}", max_size=None, ping_interval=None)
         self.next_id, self.waiting = 0, {}
         self.reader = asyncio.create_task(self._read())
 
@@ -131,14 +138,26 @@ class Browser:
     async def stop(self):
         await self.ws.close()
         self.reader.cancel()
-        self.proc.terminate()
+        self._signal(signal.SIGTERM)
         try:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        # Its helpers write to the profile until they are gone.
+        deadline = time.monotonic() + 10
+        while self._signal(signal.SIGTERM if time.monotonic() < deadline else signal.SIGKILL):
+            await asyncio.sleep(0.05)
         self.log.close()
         self.profile.cleanup()
+
+    def _signal(self, number):
+        """Sends `number` to the browser's processes; False once none is left."""
+        try:
+            os.killpg(self.proc.pid, number)
+            return True
+        except ProcessLookupError:
+            return False
 
 
 class Page:
@@ -230,9 +249,9 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
         return f"http://{host}:{self.server.port}/{query}"
 
     async def test_says_when_it_cannot_connect_and_reconnects_after_the_game_restarts(self):
-        port_free(timeout=240)
+        port_free(timeout=PORT_PATIENCE)
         page = await self.browser.open(self.url())
-        await page.status_has(CANNOT)
+        await page.status_has(CANNOT, PORT_PATIENCE)
         self.assertIn("Is orbmerge running", await page.text("status"))
 
         for run in range(2):
@@ -246,7 +265,7 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
                 self.assertEqual(await page.text("score"), "0")
                 game.stop()
                 self.games.remove(game)
-                await page.status_has(CANNOT)
+                await page.status_has(CANNOT, PORT_PATIENCE)
 
     async def test_draws_what_the_bot_hears(self):
         game = self.game(fast=True, seconds=None)
