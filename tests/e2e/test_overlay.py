@@ -282,7 +282,7 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
 
         async def picture_in_play():
             # Once the bot has played fairly for a while: a jar well filled, an orb in the hand.
-            while player.drops_this_game < player.fair and not player.loss:
+            while len(player.orbs_this_game) < player.fair and not player.loss:
                 await asyncio.sleep(0.02)
             await calm.screenshot(os.path.join(SHOTS, "overlay.png"))
 
