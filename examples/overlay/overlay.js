@@ -195,7 +195,7 @@
   // ---- the connection -----------------------------------------------------------------------
 
   const statusLine = document.getElementById('status');
-  let socket = null, failures = 0, everOpened = false;
+  let failures = 0;
 
   function setStatus(text, problem) {
     statusLine.textContent = text;
@@ -205,16 +205,18 @@
   }
 
   function connect() {
-    setStatus(`Connecting to the game at ${url}…`, false);
-    let opened = false;
+    // While it tries again, the page keeps saying why it could not connect.
+    if (!statusLine.classList.contains('problem')) setStatus(`Connecting to the game at ${url}…`, false);
+    let opened = false, socket;
     try {
       socket = new WebSocket(url);
     } catch (error) {
-      setStatus(`Cannot connect to the game at ${url}: ${error.message}`, true);
+      setStatus(`Cannot connect to the game at ${url}: ${error.message}. Trying again…`, true);
+      setTimeout(connect, RETRY_MS[RETRY_MS.length - 1]);
       return;
     }
     socket.onopen = () => {
-      opened = everOpened = true;
+      opened = true;
       failures = 0;
       setStatus(`Connected to the game at ${url}${fast ? ' (fast mode)' : ''}`, false);
     };
@@ -222,7 +224,6 @@
       if (typeof m.data === 'string') onMessage(m.data);
     };
     socket.onclose = () => {
-      socket = null;
       if (opened) {
         setStatus(`The game at ${url} closed the connection; reconnecting…`, true);
       } else {
