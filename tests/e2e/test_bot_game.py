@@ -192,7 +192,7 @@ class BotGame(unittest.TestCase):
             self.assertGreaterEqual(loss["Highscore"], loss["Score"])
 
     def test_scores_and_orbs_follow_the_order_of_events(self):
-        for game in self.played():
+        for number, game in enumerate(self.played()):
             score, previews, held = 0, [], set()
             for e, _ in game:
                 code = e["OpCode"]
@@ -210,10 +210,11 @@ class BotGame(unittest.TestCase):
                     self.assertLessEqual(e["Charge"], 1.0)
                     for orb in e["Orbs"]:
                         self.assertIn(orb["State"], (3, 4))
-            # Every orb that came to the hand was shown in the preview first (the game's very
-            # first orb may have come before the bot connected).
+            # Every orb that came to the hand was shown in the preview first. The first game's
+            # first two orbs may have been shown before the bot connected: the one on its way to
+            # the hand and the one in the preview; until the bot drops, no other comes.
             shown = set(previews)
-            self.assertLessEqual(len(held - shown), 1)
+            self.assertLessEqual(len(held - shown), 2 if number == 0 else 0)
             self.assertGreater(len(held), 20)
 
 
