@@ -112,16 +112,17 @@ class RecordingBot(LosingBot):
         self.games_seen = [[]]  # the messages of each game, in arrival order
         # After a loss and the restart, the old scene runs on for the frames until the new one
         # has loaded (the loss popup closes when the change begins, so game time moves again):
-        # a late update of the old game can still arrive. Kept apart, by the loss they follow.
+        # a late update of the old game, or a merge of two of its orbs still touching, can still
+        # arrive. The new game begins with its preview event; what comes before it is kept
+        # apart, by the loss it follows.
         self.late = []
         self.between_games = False
 
     def on_event(self, event, text):
         super().on_event(event, text)
         if self.between_games:
-            loss = self.games_seen[-2][-1][0]
-            if event["OpCode"] == bot.UPDATE and event["Score"] == loss["Score"] > 0:
-                self.late.append((loss, event))
+            if event["OpCode"] != bot.PREVIEW:
+                self.late.append((self.games_seen[-2][-1][0], event))
                 return
             self.between_games = False
         self.games_seen[-1].append((event, text))
@@ -164,7 +165,11 @@ class BotGame(unittest.TestCase):
         first_update = next(e for e, _ in second if e["OpCode"] == bot.UPDATE)
         self.assertEqual(first_update["Score"], 0)
         self.assertLessEqual(len([o for o in first_update["Orbs"] if o["State"] == 3]), 1)
-        self.assertLessEqual(len(self.bot.late), 2, "the old scene runs on for a few frames only")
+        # What came late is the old game's: updates and merges at or above its final score.
+        for loss, event in self.bot.late:
+            self.assertIn(event["OpCode"], (bot.UPDATE, bot.COMBINATION), event)
+            self.assertGreaterEqual(event["Score"], loss["Score"], event)
+        self.assertLessEqual(len(self.bot.late), 6, "the old scene runs on for a few frames only")
         self.assertGreater(self.bot.sent, 100, "a few hundred instructions in all")
 
     def test_every_event_has_the_exact_json_form(self):
