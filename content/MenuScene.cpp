@@ -1,5 +1,6 @@
 #include "content/MenuScene.h"
 
+#include "content/CharacterPicker.h"
 #include "content/SettingsPopup.h"
 #include "content/Strings.h"
 #include "content/UiKit.h"
@@ -35,9 +36,9 @@ void AddDecorations(engine::Transform* canvas) {
     };
     // Orbs of the merge chain resting along the lower corners and floating near the title.
     const Deco orbs[] = {
-        {1, At(150, 120), 150},  {2, At(300, 95), 110},   {3, At(215, 250), 170}, {4, At(1780, 130), 190},
-        {5, At(1590, 100), 120}, {7, At(1700, 300), 140}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
-        {10, At(1480, 760), 60}, {6, At(430, 730), 56},
+        {1, At(150, 120), 150},  {2, At(300, 95), 110},   {3, At(215, 250), 170}, {4, At(1800, 120), 170},
+        {5, At(1610, 85), 110},  {7, At(1840, 820), 120}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
+        {10, At(1480, 780), 60}, {6, At(430, 730), 56},
     };
     for (const Deco& d : orbs) AddOrb(canvas, d.level, d.at, d.size);
 }
@@ -98,6 +99,9 @@ void BuildMenuContent(engine::Scene&) {
     AddButton(m, "Privacy", "Privacy", At(1750, 60), {260, 76}, ButtonStyle::Light)->onClick.Add(menu, menu, [] {
         if (auto* privacy = game::ExtraInfoModule::Instance()) privacy->ShowExtraInfoPanel();
     });
+
+    // Beside the menu, so that moving through the menu's entries never lands on it.
+    AddCharacterPicker(c, At(1596, 450));
 
     AddSettingsWindow(c, true);
     AddCreditsWindow(c);

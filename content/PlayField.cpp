@@ -9,6 +9,7 @@
 #include "content/FieldArt.h"
 #include "content/FieldDressing.h"
 #include "content/OrbArt.h"
+#include "content/Sounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -377,10 +378,12 @@ GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, gam
     player->Npcs[0].ChargeBar = Zandri()->ChargeBar;
     player->Npcs[0].MaximumEnergy = L::ZandriEnergy;
     player->Npcs[0].Ability.Add(player, &game::PlayerController::GravityAbility);
+    player->Npcs[0].AbilitySounds = {sound::GravityWhoom(), sound::GravityBell()};
     player->Npcs[1].Base = EvilZandri();
     player->Npcs[1].ChargeBar = EvilZandri()->ChargeBar;
     player->Npcs[1].MaximumEnergy = L::EvilZandriEnergy;
     player->Npcs[1].Ability.Add(player, &game::PlayerController::ShuffleAbility);
+    player->Npcs[1].AbilitySounds = {sound::ShuffleSwirl(), sound::ShuffleGiggle()};
     return dropper;
 }
 

@@ -1,6 +1,7 @@
 #include "content/Scenes.h"
 
 #include "content/Advertising.h"
+#include "content/Audio.h"
 #include "content/InputWiring.h"
 #include "content/MainPopups.h"
 #include "content/MenuScene.h"
@@ -24,6 +25,7 @@ void AddPersistentControllers(engine::Scene& scene) {
     controllers->AddComponent<game::SceneController>();
     AddOverlay(*controllers);
     scene.CreateObject("ProfileController")->AddComponent<game::ProfileController>();
+    AddAudioController(scene);
     scene.CreateObject("EventSystem")->AddComponent<engine::EventSystem>();
     AddPopupControllers(scene);
     AddAdvertisingControllers(scene);
@@ -45,6 +47,7 @@ void BuildMain(engine::Scene& scene) {
     BuildPlayField(scene);
     for (auto* fruits : scene.FindObjectsOfType<game::FruitsController>(true))
         AddRewardTools(scene, *fruits, *chestManager);
+    AddFireworks(scene);
     AddInputController(scene);
     BuildMainPopups(scene);
 }

@@ -19,6 +19,9 @@ const Entries English = {
     {"Credits", "Credits"},
     {"Exit", "Exit"},
     {"Language", "Language: {language}"},
+    {"SwapHint", "Q / E or the shoulder buttons"},
+    {"Unlocked", "New character unlocked: {name}!"},
+    {"NewBest", "New best score!"},
 
     {"SettingsTitle", "Settings"},
     {"MasterVolume", "Master volume"},
@@ -88,6 +91,9 @@ const Entries Chinese = {
     {"Credits", "鸣谢"},
     {"Exit", "退出"},
     {"Language", "语言: {language}"},
+    {"SwapHint", "Q / E 或肩键切换角色"},
+    {"Unlocked", "解锁新角色：{name}！"},
+    {"NewBest", "新纪录！"},
 
     {"SettingsTitle", "设置"},
     {"MasterVolume", "总音量"},

@@ -148,6 +148,28 @@ const SpritePtr& PauseSprite() {
     return s;
 }
 
+// A round white button with an arrow in the accent colour, pointing right (or left, mirrored).
+const SpritePtr& ArrowSprite(bool right) {
+    auto draw = [](bool toRight) {
+        return Sprite::Draw(160, 160, 1, [toRight](cairo_t* cr, int w, int) {
+            double c = w / 2.0;
+            WhiteDisc(cr, c, c, c - 12, 3, 5);
+            cairo_new_path(cr);
+            SetColor(cr, palette::Accent);
+            double s = toRight ? 1 : -1;
+            cairo_move_to(cr, c - s * 16, c - 32);
+            cairo_line_to(cr, c + s * 24, c);
+            cairo_line_to(cr, c - s * 16, c + 32);
+            cairo_set_line_width(cr, 16);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+        });
+    };
+    static const SpritePtr toRight = draw(true), toLeft = draw(false);
+    return right ? toRight : toLeft;
+}
+
 // The ring's pulse, on real time so it moves in a paused game; "Reverse" runs it half a beat
 // later, so neighbouring entries that gain the focus in turn do not pulse in step.
 void WirePulse(engine::Animator& animator) {
@@ -363,6 +385,15 @@ engine::Button* AddPauseButton(engine::Transform* parent, Vec2 center) {
     auto* button = image->gameObject().AddComponent<engine::Button>();
     button->targetGraphic = image;
     // A touch control, not a menu entry: moves never land on it.
+    button->navigation.mode = engine::Navigation::Mode::None;
+    return button;
+}
+
+engine::Button* AddArrowButton(engine::Transform* parent, const std::string& name, Vec2 center, bool right) {
+    engine::Image* image = AddImage(parent, name, center, {104, 104}, Color{});
+    image->sprite = ArrowSprite(right);
+    auto* button = image->gameObject().AddComponent<engine::Button>();
+    button->targetGraphic = image;
     button->navigation.mode = engine::Navigation::Mode::None;
     return button;
 }

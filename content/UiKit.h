@@ -69,6 +69,8 @@ engine::Toggle* AddChoice(engine::Transform* parent, const std::string& name, Ve
 engine::Slider* AddSlider(engine::Transform* parent, const std::string& name, Vec2 center, float width);
 // The round pause button for touch screens.
 engine::Button* AddPauseButton(engine::Transform* parent, Vec2 center);
+// A round arrow button for pointers and touch, pointing right or left; moves never land on it.
+engine::Button* AddArrowButton(engine::Transform* parent, const std::string& name, Vec2 center, bool right);
 
 // Gives an entry its focus marker (a pulsing ring) and the parts the menu uses to show focus.
 void AddFocusRing(engine::Selectable& entry, Vec2 size, float radius);

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/audio/SdlAudioBackend.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -34,6 +37,14 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
     // Input first: a frame reads its events before anything else happens in it.
     if (!options_.headless) input_ = Own(std::make_unique<InputSystem>());
     render_ = Own(std::make_unique<RenderSystem>(render));
+    // Only a window is heard: a headless run (bots, benchmarks) and an offscreen one (tests) open
+    // no audio device, and their sounds go to a backend that only remembers them.
+    std::unique_ptr<AudioBackend> backend;
+    if (render.mode == RenderMode::Windowed)
+        backend = std::make_unique<SdlAudioBackend>();
+    else
+        backend = std::make_unique<NullAudioBackend>();
+    audio_ = Own(std::make_unique<AudioSystem>(std::move(backend)));
 }
 
 Application::~Application() {

@@ -2,11 +2,12 @@
 // One run of the game: the engine with its clock, the systems that a windowed or headless run
 // needs, and the frame loop until quit or the time limit.
 //
-//   windowed (the default)  a window with its renderer, and input from SDL's events
+//   windowed (the default)  a window with its renderer, input from SDL's events and sound on
+//                           the default audio device (silent, after one log line, without one)
 //   headless                no window, no input devices, no audio device; SDL's video is not
 //                           even started; the screen is a virtual 1920 x 1080
 //   offscreen (tests)       drawing into an offscreen target of the given size, and input from
-//                           SDL's event queue, without any video driver
+//                           SDL's event queue, without any video driver or audio device
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 namespace engine {
 
+class AudioSystem;
 class RenderSystem;
 class InputSystem;
 
@@ -46,6 +48,8 @@ public:
     // The drawing and input systems this run made; input is null in a headless run.
     RenderSystem* render() const { return render_; }
     InputSystem* input() const { return input_; }
+    // Always present: SDL_mixer in a window, the recording backend otherwise.
+    AudioSystem* audio() const { return audio_; }
 
     // Systems live as long as the application (render, input, audio, physics).
     template <class T>
@@ -66,6 +70,7 @@ private:
     std::vector<std::unique_ptr<System>> systems_;
     RenderSystem* render_ = nullptr;
     InputSystem* input_ = nullptr;
+    AudioSystem* audio_ = nullptr;
 };
 
 }  // namespace engine

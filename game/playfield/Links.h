@@ -26,6 +26,8 @@ struct PlayfieldLinks {
     static inline std::function<void()> PlaySummonSound;
     // One clip at once on the audio controller's sound source, at a volume scale.
     static inline std::function<void(const std::shared_ptr<engine::AudioClip>&, float volumeScale)> PlayOneShot;
+    // The music the audio controller cross-fades to.
+    static inline std::function<void(const std::shared_ptr<engine::AudioClip>&)> SetMusic;
     // Firework controller: `count` fireworks, `delay` seconds apart, as a routine of its own.
     static inline std::function<void(int count, float delay)> CreateManyFireworkDelayed;
     // Popup controller: opens the loss popup (which stops game time).

@@ -308,6 +308,9 @@ void PlayerController::ChangeNpc(CharacterRef npc) {
     if (auto* scenes = SceneController::Instance()) scenes->CurrentCharacter = npc;
     ChangeNpcAnimation(CurrentAnimation);
     if (!npc) return;
+    // The picker already plays the character's music; a game that starts without the title
+    // screen (--scene Main) gets it here. The same clip again changes nothing.
+    PlayfieldLinks::Call(PlayfieldLinks::SetMusic, npc->BackgroundMusic);
     if (auto* custom = Customization.Get()) {
         custom->ChangeBar(npc->ChargeBar);
         custom->ChangeWheel(npc->CombinationWheel);

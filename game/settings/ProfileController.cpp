@@ -51,6 +51,7 @@ void ProfileController::Unlock(CharacterFlag character) {
     engine::Log::Info("Unlocked {0}", CharacterFlagName(character));
     characters_.Add(character);
     Save();
+    OnCharacterUnlocked.Invoke(character);
 }
 
 void ProfileController::Save() {

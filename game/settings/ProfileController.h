@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 #include "game/records/CharacterFlag.h"
 #include "game/scenes/SingletonPersistent.h"
@@ -45,6 +46,8 @@ public:
     Observable<int> Score;
     // The best score; it only grows during a run.
     Observable<int> Highscore;
+    // Raised when a character is unlocked for the first time, after it is in the set.
+    engine::Event<CharacterFlag> OnCharacterUnlocked;
 
     const CharacterSet& Characters() const { return characters_; }
     bool ScheduleSave() const { return scheduleSave_; }
