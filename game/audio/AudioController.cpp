@@ -56,7 +56,8 @@ void AudioController::CheckAudioSources(const std::string&) {
     for (auto* s : gameObject().GetComponentsInChildren<engine::AudioSource>()) own.insert(s);
     std::string names;
     for (auto* s : engine::Engine::Current().scenes().FindObjectsOfType<engine::AudioSource>()) {
-        if (own.count(s)) continue;
+        // A scene's copy of this controller is on its way out at the end of the frame.
+        if (own.count(s) || s->gameObject().IsDestroyRequested()) continue;
         if (!names.empty()) names += ", ";
         names += s->gameObject().name;
     }
