@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "content/OrbArt.h"
+#include "content/Sounds.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/LocalizedText.h"
+#include "game/audio/AudioController.h"
 #include "game/playfield/FruitCollision.h"
 #include "game/settings/ProfileController.h"
 
@@ -77,6 +81,60 @@ void MergeBursts::OnCombination(const game::CombinationEvent& e) {
 engine::Routine MergeBursts::Expire(engine::Ref<engine::GameObject> burst, float seconds) {
     co_await engine::WaitForSeconds{seconds};
     if (burst) engine::Destroy(burst.Get());
+}
+
+void MergePop::Start() {
+    // Orbs made for the preview start in the preview; only a merge makes an active one.
+    auto* orb = gameObject().GetComponent<game::FruitCollision>();
+    if (orb && orb->Details && orb->Details->State == game::OrbState::Active) StartCoroutine(Pop());
+}
+
+engine::Routine MergePop::Pop() {
+    auto* picture = gameObject().GetComponent<engine::SpriteRenderer>();
+    if (!picture) co_return;
+    float elapsed = 0;
+    while (elapsed < Duration) {
+        float t = elapsed / Duration;
+        // 0.6 -> 1.14 at two thirds -> 1: a quick swell with a small overshoot.
+        float s = t < 0.66f ? 0.6f + 0.54f * std::sin(t / 0.66f * 1.5707964f) : 1.14f - 0.14f * (t - 0.66f) / 0.34f;
+        picture->pictureScale = {s, s};
+        co_await engine::NextFrame{};
+        elapsed += engine::Time::deltaTime();
+    }
+    picture->pictureScale = {1, 1};
+}
+
+void UnlockNotice::Start() {
+    if (auto* profile = game::ProfileController::Instance()) {
+        profile->OnCharacterUnlocked.Add(this, &UnlockNotice::Show);
+        subscribed_ = true;
+    }
+    if (auto* group = gameObject().GetComponent<engine::CanvasGroup>()) group->alpha = 0;
+}
+
+void UnlockNotice::OnDestroy() {
+    if (auto* profile = game::ProfileController::Instance(); profile && subscribed_)
+        profile->OnCharacterUnlocked.Remove(this, &UnlockNotice::Show);
+    subscribed_ = false;
+}
+
+void UnlockNotice::Show(game::CharacterFlag flag) {
+    Name = std::string(game::CharacterFlagName(flag));
+    if (auto* label = gameObject().GetComponentInChildren<engine::LocalizedText>()) label->Refresh();
+    if (auto* audio = game::AudioController::Instance()) audio->PlaySound(sound::Unlocked(), 1.0f);
+    StopCoroutine(running_);
+    running_ = StartCoroutine(Banner());
+}
+
+engine::Routine UnlockNotice::Banner() {
+    auto* group = gameObject().GetComponent<engine::CanvasGroup>();
+    if (!group) co_return;
+    const float in = 0.3f, hold = 2.8f, out = 0.6f;
+    for (float t = 0; t < in + hold + out; t += engine::Time::unscaledDeltaTime()) {
+        group->alpha = t < in ? t / in : t < in + hold ? 1.0f : 1.0f - (t - in - hold) / out;
+        co_await engine::NextFrame{};
+    }
+    group->alpha = 0;
 }
 
 void BestScoreText::Update() {

@@ -1,11 +1,13 @@
 #pragma once
 // Small touches of the play field that carry no game rule: the loss line glowing red while an
-// orb sticks out of the jar, and the best score beside the score.
+// orb sticks out of the jar, the bursts and the pop of merges, the banner of an unlocked
+// character, and the best score beside the score.
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
+#include "game/records/CharacterFlag.h"
 #include "game/playfield/FruitsController.h"
 #include "game/playfield/PlayArea.h"
 
@@ -37,6 +39,34 @@ public:
 private:
     engine::Routine Expire(engine::Ref<engine::GameObject> burst, float seconds);
     bool subscribed_ = false;
+};
+
+// The short pop of an orb made by a merge: its picture (never its object, so the collider keeps
+// its size) grows from a little smaller than the orb past its size and settles.
+class MergePop : public engine::Component {
+public:
+    float Duration = 0.22f;
+    void Start() override;
+
+private:
+    engine::Routine Pop();
+};
+
+// A banner at the top of the screen when a character is unlocked, naming it, with a fanfare.
+// It runs on real time, so it shows even while a popup has stopped the game.
+class UnlockNotice : public engine::Component {
+public:
+    // The unlocked character's name, the banner text's "name" variable.
+    std::string Name;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Show(game::CharacterFlag flag);
+
+private:
+    engine::Routine Banner();
+    bool subscribed_ = false;
+    engine::RoutineHandle running_;
 };
 
 class BestScoreText : public engine::Component {

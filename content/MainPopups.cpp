@@ -1,14 +1,21 @@
 #include "content/MainPopups.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "content/SettingsPopup.h"
+#include "content/Sounds.h"
 #include "content/Strings.h"
 #include "content/UiKit.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Animator.h"
+#include "game/audio/AudioController.h"
 #include "game/playfield/PlayArea.h"
 #include "game/scenes/LooseWindow.h"
 #include "game/scenes/PauseWindow.h"
 #include "game/scenes/PopupController.h"
 #include "game/scenes/TutorialWindow.h"
+#include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
 
 namespace content {
@@ -19,13 +26,19 @@ using engine::Vec2;
 using game::PopupType;
 
 // Fills the loss window from the play area's loss event, for as long as both exist.
+// When the game's score beat the best score it started with, the window also shows its
+// "new best" badge, with a fanfare.
 class LooseEventLink : public engine::Component {
 public:
     engine::Ref<game::LooseWindow> Window;
+    engine::Ref<engine::GameObject> NewBest;
 
     void Start() override {
         area_ = engine::Engine::Current().scenes().FindObjectOfType<game::PlayArea>();
         if (auto* area = area_.Get()) area->OnLooseEvent.Add(this, &LooseEventLink::OnLoose);
+        auto* profile = game::ProfileController::Instance();
+        bestAtStart_ = profile ? profile->Highscore.Value() : 0;
+        if (NewBest) NewBest->SetActive(false);
     }
     void OnDestroy() override {
         if (auto* area = area_.Get()) area->OnLooseEvent.Remove(this, &LooseEventLink::OnLoose);
@@ -34,8 +47,12 @@ public:
 private:
     void OnLoose(const game::LooseEvent& e) {
         if (auto* w = Window.Get()) w->DisplayLoosePanel(e);
+        bool beaten = e.Score > bestAtStart_ && e.Score >= e.Highscore;
+        if (NewBest) NewBest->SetActive(beaten);
+        if (auto* audio = game::AudioController::Instance(); audio && beaten) audio->PlaySound(sound::NewBest(), 1.0f);
     }
     engine::Ref<game::PlayArea> area_;
+    int bestAtStart_ = 0;
 };
 
 void AddPauseWindow(engine::Transform* canvas) {
@@ -57,7 +74,15 @@ void AddLooseWindow(engine::Transform* canvas) {
     engine::RectTransform* panel = nullptr;
     auto* w = AddWindow<game::LooseWindow>(canvas, "LooseWindow", {860, 740}, {}, panel);
     engine::Transform* p = &panel->transform();
-    AddLabel(p, "Title", "LooseTitle", {0, 285}, {700, 100}, 72);
+    AddLabel(p, "Title", "LooseTitle", {0, 295}, {700, 100}, 72);
+    engine::Text* best = AddLabel(p, "NewBest", "NewBest", {0, 228}, {700, 50}, 40, palette::Accent);
+    auto* pulse = best->gameObject().AddComponent<engine::Animator>();
+    pulse->updateMode = engine::Animator::UpdateMode::UnscaledTime;
+    pulse->AddState("Pulse", {0.9f, true, [](engine::GameObject& g, float t) {
+                                  float s = 1 + 0.07f * std::sin(t * 2 * std::numbers::pi_v<float>);
+                                  g.transform().SetLocalScale({s, s});
+                              }, {}});
+    pulse->SetDefaultState("Pulse");
     w->score = AddText(p, "Score", "分数: 0", {0, 175}, {700, 80}, 58);
     w->highscore = AddText(p, "Highscore", "最高分: 0", {0, 100}, {700, 60}, 42, palette::InkSoft);
     const Vec2 size{520, 100};
@@ -66,7 +91,9 @@ void AddLooseWindow(engine::Transform* canvas) {
         ->onClick.Add(w, &game::LooseWindow::Settings);
     AddButton(p, "ReturnTitle", "ReturnTitle", {0, -265}, size, ButtonStyle::Secondary)
         ->onClick.Add(w, &game::LooseWindow::ReturnTitle);
-    w->gameObject().AddComponent<LooseEventLink>()->Window = w;
+    auto* link = w->gameObject().AddComponent<LooseEventLink>();
+    link->Window = w;
+    link->NewBest = &best->gameObject();
 }
 
 void AddTutorialWindow(engine::Transform* canvas) {

@@ -10,6 +10,9 @@
 #include "content/FieldDressing.h"
 #include "content/OrbArt.h"
 #include "content/Sounds.h"
+#include "content/UiKit.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/LocalizedText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -181,6 +184,7 @@ engine::Prefab OrbTemplate(game::FruitsController* fruits, int level) {
         collider->SetRadius(r);
         collider->SetFriction(0.3f);
         g.AddComponent<game::FruitCollision>()->Fruits = fruits;
+        g.AddComponent<MergePop>();
         Picture(g, pictures.normal, OrbLayer);
 
         // A gentle sway while the orb waits in the preview; the preview switches it on.
@@ -387,6 +391,26 @@ GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, gam
     return dropper;
 }
 
+// The banner's "name" variable: the character the notice last announced.
+class UnlockedName final : public engine::IVariable {
+public:
+    explicit UnlockedName(UnlockNotice* notice) : notice_(notice) {}
+    std::string Text() override { return notice_ ? notice_->Name : std::string(); }
+
+private:
+    engine::Ref<UnlockNotice> notice_;
+};
+
+void AddUnlockNotice() {
+    // Above the popups' canvas, so the news shows even over the loss window.
+    engine::RectTransform* canvas = ui::AddCanvas("NoticeCanvas", 5);
+    engine::RectTransform* banner = ui::AddPanel(&canvas->transform(), "UnlockNotice", {0, 330}, {1000, 120});
+    banner->gameObject().AddComponent<engine::CanvasGroup>();
+    auto* notice = banner->gameObject().AddComponent<UnlockNotice>();
+    engine::Text* text = ui::AddLabel(&banner->transform(), "Text", "Unlocked", {0, 0}, {940, 90}, 52);
+    text->gameObject().GetComponent<engine::LocalizedText>()->String.Add("name", std::make_shared<UnlockedName>(notice));
+}
+
 }  // namespace
 
 void BuildPlayField(engine::Scene& scene) {
@@ -434,6 +458,7 @@ void BuildPlayField(engine::Scene& scene) {
         }
         fruits->Fruits.push_back(std::move(kind));
     }
+    AddUnlockNotice();
 }
 
 }  // namespace content

@@ -19,6 +19,9 @@ public:
     bool flipX = false;
     bool flipY = false;
     SpriteMaskInteraction maskInteraction = SpriteMaskInteraction::None;
+    // The picture's own scale about its pivot, on top of the object's: an effect (a pop, a
+    // squash) that must leave the object, and the collider on it, as they are.
+    Vec2 pictureScale{1, 1};
 
     // The picture's corners in world space (lower left, lower right, upper right, upper left);
     // all at the object's position when there is no sprite.

@@ -12,7 +12,14 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/audio/AudioController.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Text.h"
 #include "game/playfield/ChargeController.h"
+#include "game/playfield/FruitCollision.h"
+#include "game/playfield/FruitsController.h"
+#include "game/playfield/PlayArea.h"
+#include "game/settings/ProfileController.h"
 #include "game/playfield/CharacterSelect.h"
 #include "game/playfield/CustomizationController.h"
 #include "game/playfield/Links.h"
@@ -36,6 +43,7 @@ protected:
             content::AddPopupControllers(s);
             content::BuildPlayField(s);
             content::AddFireworks(s);
+            content::BuildMainPopups(s);
         });
     }
     void TearDown() override {
@@ -43,9 +51,10 @@ protected:
         PlayerFixture::TearDown();
     }
 
-    void Unlocked(std::vector<game::CharacterFlag> flags) {
+    void Unlocked(std::vector<game::CharacterFlag> flags, int best = 0) {
         game::Profile profile;
         profile.Characters = std::move(flags);
+        profile.Highscore = best;
         ASSERT_TRUE(game::Encryption::EncryptTo(folder_ / "profile.json", game::SerializeProfile(profile)));
     }
     static game::CharacterSelect& Picker() {
@@ -160,5 +169,77 @@ TEST_F(Characters, FireworksBurstOverTheJarWithTheirSounds) {
     // Each copy is gone once its effect has run its course.
     for (auto* p : engine_.scenes().FindObjectsOfType<ParticleSystem>(true)) EXPECT_NE(p->gameObject().name, "Firework");
 }
+
+TEST_F(Characters, AMergedOrbPopsItsPictureOnlyAndAnUnlockIsAnnounced) {
+    Start("Main");
+    auto* fruits = engine_.scenes().FindObjectOfType<game::FruitsController>();
+    ASSERT_NE(fruits, nullptr);
+    auto make = [&](float x) {
+        GameObject* g = Instantiate(fruits->Fruits[2].Template, &fruits->transform(), "Fruit 3");
+        auto* f = g->GetComponent<game::FruitCollision>();
+        f->Details = std::make_shared<game::Orb>();
+        f->Details->Index = 3;
+        f->Details->State = game::OrbState::Active;
+        g->transform().SetPosition({x, -4});
+        g->SetActive(true);
+        return f;
+    };
+    game::FruitCollision* a = make(-0.3f);
+    game::FruitCollision* b = make(0.3f);
+    Frame();
+    fruits->Merge(a, b);
+    Frame(3);
+    game::FruitCollision* made = nullptr;
+    for (auto* f : engine_.scenes().FindObjectsOfType<game::FruitCollision>())
+        if (f->Details && f->Details->Index == 4 && f->Details->State == game::OrbState::Active) made = f;
+    ASSERT_NE(made, nullptr);
+    auto* picture = made->gameObject().GetComponent<SpriteRenderer>();
+    const float radius = made->gameObject().GetComponent<CircleCollider2D>()->radius();
+    EXPECT_NE(picture->pictureScale.x, 1.0f);  // popping
+    EXPECT_EQ(made->transform().localScale().x, 1.0f);
+    Settle(0.4);
+    EXPECT_EQ(picture->pictureScale.x, 1.0f);
+    EXPECT_EQ(made->gameObject().GetComponent<CircleCollider2D>()->radius(), radius);
+
+    backend_->ClearHistory();
+    game::ProfileController::Instance()->Unlock(game::CharacterFlag::EvilZandri);
+    Settle(0.5);
+    GameObject* banner = Named("UnlockNotice");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->GetComponent<CanvasGroup>()->alpha, 1.0f);
+    EXPECT_EQ(banner->GetComponentInChildren<Text>()->text, "New character unlocked: EvilZandri!");
+    EXPECT_EQ(backend_->PlaysOf("Unlocked").size(), 1u);
+    Screenshot("unlock-notice");
+    Settle(3.5);
+    EXPECT_EQ(banner->GetComponent<CanvasGroup>()->alpha, 0.0f);
+}
+
+struct LossCase {
+    int bestBefore, score;
+    bool badge;
+};
+
+class NewBest : public Characters, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(NewBest, TheLossWindowCelebratesABeatenBestScore) {
+    const LossCase& c = GetParam();
+    Unlocked({game::CharacterFlag::Zandri}, c.bestBefore);
+    Start("Main");
+    backend_->ClearHistory();
+    game::ProfileController::Instance()->Score.SetValue(c.score);
+    engine_.scenes().FindObjectOfType<game::PlayArea>()->Loose();
+    Settle();
+    GameObject* badge = nullptr;
+    for (auto* t : engine_.scenes().FindObjectsOfType<Text>(true))
+        if (t->gameObject().name == "NewBest") badge = &t->gameObject();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->activeSelf(), c.badge);
+    EXPECT_EQ(backend_->PlaysOf("NewBest").size(), c.badge ? 1u : 0u);
+    if (c.badge) Screenshot("new-best");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, NewBest,
+                         ::testing::Values(LossCase{0, 120, true}, LossCase{500, 120, false}, LossCase{500, 500, false},
+                                           LossCase{500, 501, true}, LossCase{0, 0, false}));
 
 }  // namespace
