@@ -27,15 +27,16 @@ game::CharacterRef Make(game::CharacterFlag flag, const char* name, const art::C
 }  // namespace
 
 game::CharacterRef Zandri() {
-    static game::CharacterRef c = Make(game::CharacterFlag::Zandri, "Zandri",
-                                       {engine::Color::Hex(0x6EC6FF), engine::Color::Hex(0xFFF1C7), false}, sound::ZandriTheme());
+    static game::CharacterRef c =
+        Make(game::CharacterFlag::Zandri, "Zandri", {engine::Color::Hex(0x6EC6FF), engine::Color::Hex(0xFFF1C7), false},
+             sound::ZandriTheme());
     return c;
 }
 
 game::CharacterRef EvilZandri() {
-    static game::CharacterRef c = Make(game::CharacterFlag::EvilZandri, "EvilZandri",
-                                       {engine::Color::Hex(0x9A5CE0), engine::Color::Hex(0xFF8FB1), true},
-                                       sound::EvilZandriTheme());
+    static game::CharacterRef c =
+        Make(game::CharacterFlag::EvilZandri, "EvilZandri",
+             {engine::Color::Hex(0x9A5CE0), engine::Color::Hex(0xFF8FB1), true}, sound::EvilZandriTheme());
     return c;
 }
 

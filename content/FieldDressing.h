@@ -7,9 +7,9 @@
 #include "engine/core/Component.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
-#include "game/records/CharacterFlag.h"
 #include "game/playfield/FruitsController.h"
 #include "game/playfield/PlayArea.h"
+#include "game/records/CharacterFlag.h"
 
 namespace content {
 

@@ -78,10 +78,13 @@ void AddLooseWindow(engine::Transform* canvas) {
     engine::Text* best = AddLabel(p, "NewBest", "NewBest", {0, 228}, {700, 50}, 40, palette::Accent);
     auto* pulse = best->gameObject().AddComponent<engine::Animator>();
     pulse->updateMode = engine::Animator::UpdateMode::UnscaledTime;
-    pulse->AddState("Pulse", {0.9f, true, [](engine::GameObject& g, float t) {
+    pulse->AddState("Pulse", {0.9f,
+                              true,
+                              [](engine::GameObject& g, float t) {
                                   float s = 1 + 0.07f * std::sin(t * 2 * std::numbers::pi_v<float>);
                                   g.transform().SetLocalScale({s, s});
-                              }, {}});
+                              },
+                              {}});
     pulse->SetDefaultState("Pulse");
     w->score = AddText(p, "Score", "分数: 0", {0, 175}, {700, 80}, 58);
     w->highscore = AddText(p, "Highscore", "最高分: 0", {0, 100}, {700, 60}, 42, palette::InkSoft);

@@ -11,8 +11,6 @@
 #include "content/OrbArt.h"
 #include "content/Sounds.h"
 #include "content/UiKit.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/LocalizedText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -25,6 +23,8 @@
 #include "engine/render/SpriteMask.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/LocalizedText.h"
 #include "game/playfield/ChargeController.h"
 #include "game/playfield/CustomizationController.h"
 #include "game/playfield/FruitCollision.h"
@@ -408,7 +408,8 @@ void AddUnlockNotice() {
     banner->gameObject().AddComponent<engine::CanvasGroup>();
     auto* notice = banner->gameObject().AddComponent<UnlockNotice>();
     engine::Text* text = ui::AddLabel(&banner->transform(), "Text", "Unlocked", {0, 0}, {940, 90}, 52);
-    text->gameObject().GetComponent<engine::LocalizedText>()->String.Add("name", std::make_shared<UnlockedName>(notice));
+    text->gameObject().GetComponent<engine::LocalizedText>()->String.Add("name",
+                                                                         std::make_shared<UnlockedName>(notice));
 }
 
 }  // namespace

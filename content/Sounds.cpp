@@ -96,8 +96,8 @@ void DropSound(Buffer& b, int rate) {
 }
 
 void SummonSound(Buffer& b, int rate) {
-    Bell(b, rate, 0.0, 88, 0.07, 0.5);    // E6
-    Bell(b, rate, 0.075, 95, 0.09, 0.45);  // B6
+    Bell(b, rate, 0.0, 88, 0.07, 0.5);       // E6
+    Bell(b, rate, 0.075, 95, 0.09, 0.45);    // B6
     Bell(b, rate, 0.075, 95.12, 0.09, 0.2);  // a shimmer just above it
     Normalize(b, 0.7f);
     Edges(b, rate);
@@ -255,11 +255,8 @@ void Render(const Song& song, Buffer& b, int rate) {
 
     // Rhythms in eighths (start, length); bars pair up as a call and its answer.
     const std::vector<std::vector<std::pair<int, int>>> rhythms = {
-        {{0, 2}, {2, 1}, {3, 1}, {4, 3}},
-        {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {6, 2}},
-        {{0, 3}, {3, 1}, {4, 4}},
-        {{0, 2}, {2, 2}, {4, 1}, {5, 1}, {6, 2}},
-        {{0, 4}, {4, 2}, {6, 1}, {7, 1}},
+        {{0, 2}, {2, 1}, {3, 1}, {4, 3}},         {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {6, 2}}, {{0, 3}, {3, 1}, {4, 4}},
+        {{0, 2}, {2, 2}, {4, 1}, {5, 1}, {6, 2}}, {{0, 4}, {4, 2}, {6, 1}, {7, 1}},
     };
     int pitch = (song.melodyLow + song.melodyHigh) / 2;
     for (size_t barIndex = 0; barIndex < song.chords.size(); ++barIndex) {
@@ -286,7 +283,8 @@ void Render(const Song& song, Buffer& b, int rate) {
                 int i = it == scaleTones.end() ? 0 : static_cast<int>(it - scaleTones.begin());
                 int step = std::uniform_int_distribution<int>(0, 1)(random) ? 1 : -1;
                 if (i + step < 0 || i + step >= static_cast<int>(scaleTones.size())) step = -step;
-                pitch = scaleTones[static_cast<size_t>(std::clamp(i + step, 0, static_cast<int>(scaleTones.size()) - 1))];
+                pitch =
+                    scaleTones[static_cast<size_t>(std::clamp(i + step, 0, static_cast<int>(scaleTones.size()) - 1))];
             }
             // The loop ends on a long note that leads back into the first bar.
             if (lastBar && k + 1 == rhythm.size()) len = std::max(len, 2);

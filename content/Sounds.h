@@ -7,10 +7,10 @@
 
 namespace content::sound {
 
-engine::AudioClipRef Merge();    // a rounded pop with a small chime
-engine::AudioClipRef Drop();     // a soft rising whoop of filtered noise
-engine::AudioClipRef Summon();   // a light two-note sparkle
-engine::AudioClipRef Bounce();   // a dull low tok; the game scales its loudness
+engine::AudioClipRef Merge();            // a rounded pop with a small chime
+engine::AudioClipRef Drop();             // a soft rising whoop of filtered noise
+engine::AudioClipRef Summon();           // a light two-note sparkle
+engine::AudioClipRef Bounce();           // a dull low tok; the game scales its loudness
 engine::AudioClipRef FireworkWhistle();  // a short rising whistle (sparks flying out)
 engine::AudioClipRef FireworkCrackle();  // a few dry crackles (sparks going out)
 // The abilities: a heavy downward whoom and a low bell for the gravity character, a warbling

@@ -10,7 +10,10 @@ std::atomic<uint64_t> nextId{1};
 }
 
 AudioClip::AudioClip(std::string name, size_t count, int rate, Synthesizer synthesize)
-    : name_(std::move(name)), count_(count), rate_(std::max(1, rate)), id_(nextId++),
+    : name_(std::move(name)),
+      count_(count),
+      rate_(std::max(1, rate)),
+      id_(nextId++),
       synthesize_(std::move(synthesize)) {}
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples, int rate) {

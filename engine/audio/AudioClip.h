@@ -16,8 +16,7 @@ public:
     static constexpr int DefaultRate = 44100;
     using Synthesizer = std::function<void(std::vector<float>& samples, int rate)>;
 
-    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples,
-                                                  int rate = DefaultRate);
+    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<float> samples, int rate = DefaultRate);
     // `seconds` long; `synthesize` fills a buffer of exactly that many samples.
     static std::shared_ptr<AudioClip> Synthesized(std::string name, double seconds, Synthesizer synthesize,
                                                   int rate = DefaultRate);

@@ -44,8 +44,8 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
 int AudioSource::OneShotCount() const {
     AudioBackend* backend = AudioBackend::Current();
     if (!backend) return 0;
-    return static_cast<int>(
-        std::count_if(oneShots_.begin(), oneShots_.end(), [&](const OneShot& o) { return backend->IsPlaying(o.voice); }));
+    return static_cast<int>(std::count_if(oneShots_.begin(), oneShots_.end(),
+                                          [&](const OneShot& o) { return backend->IsPlaying(o.voice); }));
 }
 
 void AudioSource::Forget() {

@@ -42,8 +42,8 @@ void AudioController::PlaySound(const engine::AudioClipRef& clip, float volume) 
 void AudioController::PlaySound(const engine::AudioClipRef& clip, int amount, float volumeLower, float volumeUpper) {
     if (amount <= 0) return;
     // Past the upper bound by one step, so that the bound itself can be drawn.
-    float upper = volumeUpper > volumeLower ? std::nextafter(volumeUpper, std::numeric_limits<float>::infinity())
-                                            : volumeLower;
+    float upper =
+        volumeUpper > volumeLower ? std::nextafter(volumeUpper, std::numeric_limits<float>::infinity()) : volumeLower;
     std::uniform_real_distribution<float> scale(volumeLower, upper);
     for (int i = 0; i < amount; ++i) {
         float s = volumeUpper > volumeLower ? std::min(scale(random_), volumeUpper) : volumeLower;

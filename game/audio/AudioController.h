@@ -50,7 +50,7 @@ public:
 
     // The scale draws come from a generator of their own, so sound never shifts the engine's
     // random sequence that seeded games depend on.
-    std::mt19937& Random() { return random_; }
+    std::mt19937& random() { return random_; }
 
     void Start() override;
     void OnDestroy() override;

@@ -9,7 +9,9 @@ namespace {
 // The controller whose routine the play field's slot starts.
 FireworkController* linked = nullptr;
 
-float Uniform(std::mt19937& random, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+float Uniform(std::mt19937& random, float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+}
 }  // namespace
 
 engine::GameObject* FireworkController::GetRandomParent() {
@@ -57,7 +59,9 @@ engine::Routine FireworkController::CreateManyFireworkDelayed(int count, float d
     }
 }
 
-void FireworkController::CreateManyFirework(int count, float delay) { StartCoroutine(CreateManyFireworkDelayed(count, delay)); }
+void FireworkController::CreateManyFirework(int count, float delay) {
+    StartCoroutine(CreateManyFireworkDelayed(count, delay));
+}
 
 void FireworkController::Start() {
     linked = this;

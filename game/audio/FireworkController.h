@@ -30,7 +30,7 @@ public:
 
     // Draws for the choice and the offsets; a generator of its own, so fireworks never shift
     // the engine's random sequence that seeded games depend on.
-    std::mt19937& Random() { return random_; }
+    std::mt19937& random() { return random_; }
 
     void Start() override;
     void OnDestroy() override;

@@ -13,7 +13,7 @@ const engine::AudioClipRef& ParticleSoundEffect::Pick(const std::vector<engine::
     // The audio controller's own generator: cosmetic draws stay off the engine's sequence.
     auto* audio = AudioController();
     static std::mt19937 fallback{0xC11F};
-    std::mt19937& random = audio ? audio->Random() : fallback;
+    std::mt19937& random = audio ? audio->random() : fallback;
     return clips[std::uniform_int_distribution<size_t>(0, clips.size() - 1)(random)];
 }
 

@@ -19,7 +19,7 @@ namespace game {
 class CharacterSelect : public engine::Component {
 public:
     // Scene data.
-    engine::Ref<engine::Image> Renderer;    // shows the selected character
+    engine::Ref<engine::Image> Renderer;     // shows the selected character
     engine::Ref<engine::Animator> Selector;  // "Has Multiple": whether there is a choice
     std::vector<CharacterRef> Npcs;          // every character, in display order
     engine::Ref<engine::Text> NameText;      // the selected character's name, if the scene shows it

@@ -7,25 +7,25 @@
 #include "content/PlayField.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Animator.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/ui/CanvasGroup.h"
-#include "game/audio/AudioController.h"
-#include "engine/physics/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "game/audio/AudioController.h"
+#include "game/playfield/CharacterSelect.h"
 #include "game/playfield/ChargeController.h"
+#include "game/playfield/CustomizationController.h"
 #include "game/playfield/FruitCollision.h"
 #include "game/playfield/FruitsController.h"
-#include "game/playfield/PlayArea.h"
-#include "game/settings/ProfileController.h"
-#include "game/playfield/CharacterSelect.h"
-#include "game/playfield/CustomizationController.h"
 #include "game/playfield/Links.h"
+#include "game/playfield/PlayArea.h"
 #include "game/playfield/PlayerController.h"
 #include "game/settings/Encryption.h"
 #include "game/settings/Profile.h"
+#include "game/settings/ProfileController.h"
 #include "tests/content/PlayerFixture.h"
 
 using namespace menutest;
@@ -167,7 +167,8 @@ TEST_F(Characters, FireworksBurstOverTheJarWithTheirSounds) {
     Settle(2.0);
     EXPECT_FALSE(backend_->PlaysOf("FireworkCrackle").empty());
     // Each copy is gone once its effect has run its course.
-    for (auto* p : engine_.scenes().FindObjectsOfType<ParticleSystem>(true)) EXPECT_NE(p->gameObject().name, "Firework");
+    for (auto* p : engine_.scenes().FindObjectsOfType<ParticleSystem>(true))
+        EXPECT_NE(p->gameObject().name, "Firework");
 }
 
 TEST_F(Characters, AMergedOrbPopsItsPictureOnlyAndAnUnlockIsAnnounced) {
@@ -235,7 +236,8 @@ TEST_P(NewBest, TheLossWindowCelebratesABeatenBestScore) {
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->activeSelf(), c.badge);
     EXPECT_EQ(backend_->PlaysOf("NewBest").size(), c.badge ? 1u : 0u);
-    if (c.badge) Screenshot("new-best");
+    // Each case its own file: the cases run side by side.
+    if (c.badge) Screenshot("new-best-" + std::to_string(c.score));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, NewBest,

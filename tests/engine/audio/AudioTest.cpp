@@ -23,6 +23,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempFolder.h"
 
 using namespace engine;
@@ -31,7 +32,8 @@ namespace {
 
 AudioClipRef Tone(const std::string& name, double seconds, double hz = 440) {
     return AudioClip::Synthesized(name, seconds, [hz](std::vector<float>& b, int rate) {
-        for (size_t i = 0; i < b.size(); ++i) b[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * hz * i / rate));
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * hz * i / rate));
     });
 }
 
@@ -136,25 +138,6 @@ TEST(Clips, ASynthesizedClipIsMadeOnFirstUseAtItsLength) {
     EXPECT_EQ(s[10], 0.0f);  // padded
 }
 
-// Sets an environment variable for the test's length.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // The loudness of 16-bit stereo samples in a stretch of the file, 0 ... 1.
 double Rms(const std::vector<int16_t>& s, size_t from, size_t to) {
     double sum = 0;
@@ -184,8 +167,8 @@ void WaitForFrames(const std::filesystem::path& p, size_t frames) {
 
 TEST(SdlMixer, TheDiskDriverWritesWhatPlaysAtItsGain) {
     test::TempFolder folder;
-    EnvGuard driver("SDL_AUDIODRIVER", "disk");
-    EnvGuard file("SDL_DISKAUDIOFILE", (folder / "out.raw").string());
+    test::EnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    test::EnvironmentVariable file("SDL_DISKAUDIOFILE", (folder / "out.raw").string());
     Engine engine;
     AudioSystem audio{std::make_unique<SdlAudioBackend>()};
     ASSERT_TRUE(audio.backend().HasDevice());
@@ -214,7 +197,7 @@ TEST(SdlMixer, TheDiskDriverWritesWhatPlaysAtItsGain) {
 }
 
 TEST(SdlMixer, WithoutADeviceOneLineAndSilence) {
-    EnvGuard driver("SDL_AUDIODRIVER", "no-such-driver");
+    test::EnvironmentVariable driver("SDL_AUDIODRIVER", "no-such-driver");
     LogCapture log;
     Engine engine;
     SdlAudioBackend backend;

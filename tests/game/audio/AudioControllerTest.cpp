@@ -83,7 +83,7 @@ TEST_F(CrossFadeTest, ChangingBackToTheFadingPieceTakesItBackAtOnceFromItsStart)
     Audio().SetMusic(first_);
     engine_.Step(1.0 / 60);
     EXPECT_TRUE(Music().activeIsA);
-    EXPECT_EQ(Starts(first_), 2u);  // restarted from its beginning
+    EXPECT_EQ(Starts(first_), 2u);            // restarted from its beginning
     EXPECT_NEAR(LevelOf(A()), level, 0.05f);  // at the level it had reached
     engine_.StepSeconds(1);
     EXPECT_FLOAT_EQ(LevelOf(A()), 1.0f);

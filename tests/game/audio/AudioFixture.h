@@ -17,6 +17,7 @@
 #include "game/audio/AudioController.h"
 #include "game/scenes/SceneController.h"
 #include "game/settings/SettingsController.h"
+#include "tests/support/Guards.h"
 #include "tests/support/TempFolder.h"
 
 namespace audiotest {
@@ -28,15 +29,10 @@ inline AudioClipRef Clip(const std::string& name, double seconds = 60) {
     return AudioClip::Synthesized(name, seconds, nullptr, 1000);
 }
 
-// Puts the data folder back, whatever the test did. (Time belongs to each test's own engine.)
-struct DataFolderGuard {
-    explicit DataFolderGuard(const std::filesystem::path& folder) { Platform::SetPersistentDataPath(folder); }
-    ~DataFolderGuard() { Platform::SetPersistentDataPath({}); }
-};
-
 class AudioFixture : public ::testing::Test {
 protected:
     AudioFixture() {
+        Platform::SetPersistentDataPath(folder_.Path());
         engine_.scenes().Register("Main", [this](Scene& s) { Build(s); });
         engine_.scenes().Register("Other", [this](Scene& s) { Build(s); });
     }
@@ -69,7 +65,7 @@ protected:
     NullAudioBackend& backend() const { return static_cast<NullAudioBackend&>(audio_.backend()); }
 
     test::TempFolder folder_;
-    DataFolderGuard dataFolder_{folder_.Path()};
+    test::Restore<std::filesystem::path> dataFolder_ = test::KeepDataFolder();
     AudioClipRef merge_ = Clip("Merge", 0.4), drop_ = Clip("Drop", 0.1), summon_ = Clip("Summon", 0.3),
                  bounce_ = Clip("Bounce", 0.05);
     mutable AudioSystem audio_{std::make_unique<NullAudioBackend>()};

@@ -70,7 +70,7 @@ TEST_F(Fireworks, ABurstLaunchesOneAtOnceAndEachNextAfterTheDelayOfGameTime) {
     ASSERT_EQ(launchedAt.size(), 4u);
     for (size_t i = 1; i < 4; ++i) {
         double gap = launchedAt[i] - launchedAt[i - 1];
-        EXPECT_GE(gap, 0.1 - 1e-6);  // never early
+        EXPECT_GE(gap, 0.1 - 1e-6);          // never early
         EXPECT_LT(gap, 0.1 + Frame + 1e-6);  // on the first frame after it
     }
 }
@@ -103,7 +103,7 @@ TEST_F(Fireworks, CopiesSitNearTheirSpawnPointAndGoAfterTheirDuration) {
     std::set<Transform*> points;
     for (auto& p : Controller().SpawnPoints) points.insert(&p->transform());
     // The draws come in order: template, spawn point, x, y.
-    std::mt19937 replay = Controller().Random();
+    std::mt19937 replay = Controller().random();
     for (int i = 0; i < 40; ++i) {
         size_t kind = std::uniform_int_distribution<size_t>(0, 1)(replay);
         size_t point = std::uniform_int_distribution<size_t>(0, 2)(replay);
