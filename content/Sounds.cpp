@@ -14,6 +14,22 @@ constexpr double Tau = 2 * std::numbers::pi;
 
 double Hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
+// sin(x) from a table with linear steps: the music sums millions of partials, and the table is
+// several times faster than the library's sine at a precision far below what 16 bits can hold.
+double Sin(double x) {
+    constexpr int Size = 4096;
+    static const std::vector<float> table = [] {
+        std::vector<float> t(Size + 1);
+        for (int i = 0; i <= Size; ++i) t[static_cast<size_t>(i)] = static_cast<float>(std::sin(Tau * i / Size));
+        return t;
+    }();
+    double cycles = x / Tau;
+    double at = (cycles - std::floor(cycles)) * Size;
+    auto i = static_cast<size_t>(at);
+    double f = at - static_cast<double>(i);
+    return table[i] + (table[i + 1] - table[i]) * f;
+}
+
 // Scales the buffer so that its loudest sample is `peak`, after taking out any offset.
 void Normalize(Buffer& b, float peak) {
     if (b.empty()) return;
@@ -220,25 +236,25 @@ void Note(Buffer& b, int rate, double start, double length, F&& voice) {
 
 float Marimba(double t, double f, double length) {
     double env = std::min(1.0, t / 0.003) * std::exp(-t * 5.5) * std::min(1.0, (length - t) / 0.02);
-    return static_cast<float>(env * (std::sin(Tau * f * t) + 0.25 * std::exp(-t * 18) * std::sin(Tau * f * 3.9 * t)));
+    return static_cast<float>(env * (Sin(Tau * f * t) + 0.25 * std::exp(-t * 18) * Sin(Tau * f * 3.9 * t)));
 }
 
 float SoftBell(double t, double f, double length) {
     double env = std::min(1.0, t / 0.01) * std::exp(-t * 2.6) * std::min(1.0, (length - t) / 0.05);
-    double m = 0.9 * std::exp(-t * 4) * std::sin(Tau * f * 2 * t);
-    return static_cast<float>(env * std::sin(Tau * f * t + m));
+    double m = 0.9 * std::exp(-t * 4) * Sin(Tau * f * 2 * t);
+    return static_cast<float>(env * Sin(Tau * f * t + m));
 }
 
 float Pad(double t, double f, double length) {
     double env = std::min(1.0, t / 0.35) * std::min(1.0, std::max(0.0, (length - t) / 0.45));
-    double v = std::sin(Tau * f * t) + 0.3 * std::sin(Tau * 2 * f * t + 0.5) + 0.12 * std::sin(Tau * 3 * f * t);
-    double slow = 1 + 0.2 * std::sin(Tau * 0.7 * t);
+    double v = Sin(Tau * f * t) + 0.3 * Sin(Tau * 2 * f * t + 0.5) + 0.12 * Sin(Tau * 3 * f * t);
+    double slow = 1 + 0.2 * Sin(Tau * 0.7 * t);
     return static_cast<float>(env * slow * v);
 }
 
 float Bass(double t, double f, double length) {
     double env = std::min(1.0, t / 0.006) * std::exp(-t * 2.2) * std::min(1.0, (length - t) / 0.03);
-    return static_cast<float>(env * (std::sin(Tau * f * t) + 0.3 * std::sin(Tau * 2 * f * t)));
+    return static_cast<float>(env * (Sin(Tau * f * t) + 0.3 * Sin(Tau * 2 * f * t)));
 }
 
 int Nearest(int from, const std::vector<int>& candidates) {
@@ -322,7 +338,7 @@ void Render(const Song& song, Buffer& b, int rate) {
             double start = barStart + EighthStart(song, at);
             Note(drums, rate, start, 0.18, [](double t) {
                 double f = 48 + 70 * std::exp(-t / 0.03);
-                return static_cast<float>(0.5 * std::exp(-t / 0.06) * std::sin(Tau * f * t));
+                return static_cast<float>(0.5 * std::exp(-t / 0.06) * Sin(Tau * f * t));
             });
         }
         std::minstd_rand noise(static_cast<unsigned>(barIndex + 1));

@@ -19,6 +19,7 @@ AudioClip::AudioClip(std::string name, size_t count, int rate, Synthesizer synth
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples, int rate) {
     auto clip = std::make_shared<AudioClip>(std::move(name), samples.size(), rate, nullptr);
     std::call_once(clip->made_, [&] { clip->samples_ = std::move(samples); });
+    clip->ready_.store(true, std::memory_order_release);
     return clip;
 }
 
@@ -34,6 +35,7 @@ const std::vector<float>& AudioClip::Samples() const {
         // A synthesizer owns the length it was given; whatever it left is cut or padded back.
         samples_.resize(count_, 0.0f);
         for (float& s : samples_) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+        ready_.store(true, std::memory_order_release);
     });
     return samples_;
 }

@@ -36,7 +36,11 @@ bool AudioSource::isPlaying() const {
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     AudioBackend* backend = AudioBackend::Current();
     if (!backend || !oneShot || !isActiveAndEnabled()) return;
-    Forget();
+    // Finished one-shots are let go in batches: a burst of hundreds in one frame stays linear.
+    if (oneShots_.size() >= pruneAt_) {
+        Forget();
+        pruneAt_ = std::max<size_t>(64, 2 * oneShots_.size());
+    }
     float scale = std::max(0.0f, volumeScale);
     if (VoiceId v = backend->Play(oneShot, volume_ * scale, false, gameObject().name)) oneShots_.push_back({v, scale});
 }

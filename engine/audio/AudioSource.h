@@ -42,6 +42,7 @@ private:
     float volume_ = 1;
     VoiceId voice_ = 0;
     std::vector<OneShot> oneShots_;
+    size_t pruneAt_ = 64;
 };
 
 }  // namespace engine

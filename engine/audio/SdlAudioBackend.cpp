@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -36,6 +37,7 @@ SdlAudioBackend::SdlAudioBackend() {
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
+    pending_.clear();  // waits for clips still being made
     if (open_) {
         Mix_HaltChannel(-1);
         for (auto& [id, c] : chunks_)
@@ -93,6 +95,15 @@ void SdlAudioBackend::Release(int channel) {
 
 VoiceId SdlAudioBackend::Play(const AudioClipRef& clip, float volume, bool loop, const std::string&) {
     if (!open_ || !clip || clip->sampleCount() == 0) return 0;
+    if (!clip->IsMade() && !chunks_.count(clip->id()) && clip->length() >= BackgroundSeconds) {
+        VoiceId id = next_++;
+        pending_.push_back({clip, id, volume, loop, std::async(std::launch::async, [clip] { clip->Samples(); })});
+        return id;
+    }
+    return Start(clip, volume, loop, next_++);
+}
+
+VoiceId SdlAudioBackend::Start(const AudioClipRef& clip, float volume, bool loop, VoiceId id) {
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return 0;
     int64_t frame = FrameNow();
@@ -102,7 +113,6 @@ VoiceId SdlAudioBackend::Play(const AudioClipRef& clip, float volume, bool loop,
             const ChannelState& s = channels_[static_cast<size_t>(c)];
             if (s.clipId == clip->id() && s.frame == frame && !s.loop && Mix_Playing(c)) channel = c;
         }
-    VoiceId id = next_++;
     if (channel >= 0) {
         voices_[id] = {channel, volume};
         channels_[static_cast<size_t>(channel)].voices.push_back(id);
@@ -132,6 +142,8 @@ VoiceId SdlAudioBackend::Play(const AudioClipRef& clip, float volume, bool loop,
 }
 
 void SdlAudioBackend::SetVolume(VoiceId voice, float volume) {
+    for (Pending& p : pending_)
+        if (p.voice == voice) p.volume = volume;
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     it->second.volume = volume;
@@ -139,6 +151,7 @@ void SdlAudioBackend::SetVolume(VoiceId voice, float volume) {
 }
 
 void SdlAudioBackend::Stop(VoiceId voice) {
+    std::erase_if(pending_, [voice](const Pending& p) { return p.voice == voice; });
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     int channel = it->second.channel;
@@ -154,6 +167,8 @@ void SdlAudioBackend::Stop(VoiceId voice) {
 }
 
 bool SdlAudioBackend::IsPlaying(VoiceId voice) const {
+    for (const Pending& p : pending_)
+        if (p.voice == voice) return true;
     auto it = voices_.find(voice);
     return it != voices_.end() && Mix_Playing(it->second.channel);
 }
@@ -165,6 +180,17 @@ void SdlAudioBackend::SetListenerVolume(float volume) {
 
 void SdlAudioBackend::Update() {
     if (!open_) return;
+    // Clips made in the background start in the frame they are ready, under their own voice.
+    for (size_t i = 0; i < pending_.size();) {
+        Pending& p = pending_[i];
+        if (p.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++i;
+            continue;
+        }
+        Pending ready = std::move(p);
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+        Start(ready.clip, ready.volume, ready.loop, ready.voice);
+    }
     for (int c = 0; c < Channels; ++c)
         if (!channels_[static_cast<size_t>(c)].voices.empty() && !Mix_Playing(c)) Release(c);
     // Converted copies of clips nobody holds any more go, unless a channel still plays them.

@@ -5,10 +5,15 @@
 // same frame share a channel with the sum of their gains: a burst of forty particle sounds is one
 // voice forty times as loud, not forty channels. Without a device (none installed, or the driver
 // refuses) it says so in one log line and every request is dropped.
+//
+// A long clip that has not been synthesized yet (the music) is made on a thread of its own: its
+// voice counts as playing at once and is heard from the frame its samples are ready, so a
+// change of music never stalls a frame.
 #include <SDL_mixer.h>
 
 #include <array>
 #include <atomic>
+#include <future>
 #include <map>
 #include <vector>
 
@@ -51,6 +56,17 @@ private:
         float volume = 0;
     };
 
+    struct Pending {
+        AudioClipRef clip;
+        VoiceId voice = 0;
+        float volume = 0;
+        bool loop = false;
+        std::future<void> made;
+    };
+    // Clips at least this long are made in the background the first time they play.
+    static constexpr double BackgroundSeconds = 2.0;
+
+    VoiceId Start(const AudioClipRef& clip, float volume, bool loop, VoiceId id);
     Mix_Chunk* ChunkFor(const AudioClipRef& clip);
     void ApplyGain(int channel);
     void Release(int channel);
@@ -63,6 +79,7 @@ private:
     VoiceId next_ = 1;
     std::map<uint64_t, Converted> chunks_;
     std::map<VoiceId, Voice> voices_;
+    std::vector<Pending> pending_;
     std::array<ChannelState, Channels> channels_;
     std::array<std::atomic<float>, Channels> gains_{};
 };

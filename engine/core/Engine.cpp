@@ -271,10 +271,12 @@ RoutineHandle Engine::StartRoutine(Component* owner, Routine routine) {
     entry->resume = routine.GetHandle();
     entry->root = std::move(routine);
     RoutineEntry* e = entry.get();
+    const uint64_t id = e->id;
     routines_.push_back(std::move(entry));
     Resume(*e);
+    // A routine that ended without waiting is swept (and its entry freed) here.
     if (!currentRoutine_) SweepRoutines();
-    return RoutineHandle{e->id};
+    return RoutineHandle{id};
 }
 
 void Engine::Resume(RoutineEntry& e) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -177,23 +178,71 @@ TEST(SdlMixer, TheDiskDriverWritesWhatPlaysAtItsGain) {
     source->clip = Tone("Tone", 30);
     source->loop = true;
     source->SetVolume(0.5f);
-    // A burst of identical one-shots in one frame shares one channel, at the sum of their gains.
     AudioClipRef click = Tone("Click", 30, 1000);
+    // Made before anything plays, so the plays below start together.
+    source->clip->Samples();
+    click->Samples();
+    // The disk driver writes in real time from the moment the device opened: the file's length
+    // is the sound's clock.
+    const std::filesystem::path out = folder / "out.raw";
+    auto written = [&] { return std::filesystem::exists(out) ? std::filesystem::file_size(out) / 4 : 0; };
+    // A burst of identical one-shots in one frame shares one channel, at the sum of their gains.
     for (int i = 0; i < 40; ++i) source->PlayOneShot(click, 0.01f);
     EXPECT_EQ(source->OneShotCount(), 40);
     source->Play();
-    // The disk driver writes in real time from the moment the device opened.
-    WaitForFrames(folder / "out.raw", 44100);
-    size_t stoppedAt = std::filesystem::file_size(folder / "out.raw") / 4;
+    const size_t startedAt = written();
+    WaitForFrames(out, startedAt + 44100);
+    const size_t stoppedAt = written();
     source->SetEnabled(false);
-    WaitForFrames(folder / "out.raw", stoppedAt + 44100 / 2);
-    std::vector<int16_t> s = ReadSamples(folder / "out.raw");
+    WaitForFrames(out, stoppedAt + 44100 / 2);
+    std::vector<int16_t> s = ReadSamples(out);
     ASSERT_GE(s.size(), 2 * (stoppedAt + 44100 / 2));
     // A 0.5 sine (rms 0.354) at 0.5 with a 0.5 sine at 40 x 0.01 x 0.5 = 0.2 beside it: the rms
     // of the sum is sqrt(0.25^2 + 0.1^2) x 0.707, about 0.19.
-    EXPECT_NEAR(Rms(s, 2 * (stoppedAt - 44100 / 2), 2 * (stoppedAt - 44100 / 10)), 0.19, 0.03);
+    EXPECT_NEAR(Rms(s, 2 * (startedAt + 44100 / 5), 2 * (startedAt + 44100 * 4 / 5)), 0.19, 0.03);
     // Disabled: silence, after the device's buffer of a few hundredths of a second.
     EXPECT_LT(Rms(s, 2 * (stoppedAt + 44100 / 5), s.size()), 1e-4);
+}
+
+TEST(SdlMixer, ALongClipIsMadeInTheBackgroundAndHeardOnceReady) {
+    test::TempFolder folder;
+    test::EnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    test::EnvironmentVariable file("SDL_DISKAUDIOFILE", (folder / "out.raw").string());
+    Engine engine;
+    AudioSystem audio{std::make_unique<SdlAudioBackend>()};
+    ASSERT_TRUE(audio.backend().HasDevice());
+    engine.AddSystem(&audio);
+    // The synthesizer waits for the test's word, so a Play that waited for it would never return.
+    std::promise<void> go;
+    std::shared_future<void> word = go.get_future().share();
+    auto clip = AudioClip::Synthesized("Music", 5, [word](std::vector<float>& b, int rate) {
+        word.wait_for(std::chrono::seconds(60));
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * i / rate));
+    });
+    auto* source = CreateGameObject("Speaker")->AddComponent<AudioSource>();
+    CreateGameObject("Ears")->AddComponent<AudioListener>();
+    source->clip = clip;
+    source->loop = true;
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());  // it counts as playing while it is being made
+    EXPECT_FALSE(clip->IsMade());
+    engine.StepFrames(3);
+    go.set_value();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!clip->IsMade() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The first frame after the clip is ready starts it: frames run until the tone is heard.
+    bool heard = false;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+        engine.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<int16_t> s = ReadSamples(folder / "out.raw");
+        heard = s.size() > 2 * 4410 && Rms(s, s.size() - 2 * 4410, s.size()) > 0.3;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(source->isPlaying());
+    engine.RemoveSystem(&audio);
 }
 
 TEST(SdlMixer, WithoutADeviceOneLineAndSilence) {
