@@ -71,6 +71,7 @@ protected:
         PlayfieldLinks::PlayDropSound = {};
         PlayfieldLinks::PlaySummonSound = {};
         PlayfieldLinks::PlayOneShot = {};
+        PlayfieldLinks::SetMusic = {};
         PlayfieldLinks::CreateManyFireworkDelayed = {};
         PlayfieldLinks::OpenLoosePopup = {};
         PlayfieldLinks::ADShowChaPing = {};

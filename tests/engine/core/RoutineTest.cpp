@@ -161,3 +161,21 @@ TEST(RoutineTest, DeactivatingTheObjectStopsItsRoutines) {
     engine.StepSeconds(0.5);
     EXPECT_EQ(done, 0);
 }
+
+namespace {
+Routine EndsAtOnce(int& ran) {
+    ++ran;
+    co_return;
+}
+}  // namespace
+
+TEST(RoutineTest, ARoutineThatNeverWaitsRunsAndIsOverWhenStartReturns) {
+    Engine engine;
+    auto* host = CreateGameObject("Host")->AddComponent<Host>();
+    int ran = 0;
+    RoutineHandle handle = host->StartCoroutine(EndsAtOnce(ran));
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(handle);
+    EXPECT_FALSE(host->IsRunning(handle));
+    EXPECT_EQ(engine.RoutineCount(), 0u);
+}
