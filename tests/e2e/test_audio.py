@@ -24,10 +24,10 @@ RATE = 44100
 FRAME_BYTES = 4  # 16-bit stereo
 
 
-def windowed(data_dir, out, *args):
+def windowed(data_dir, out, *args, xvfb=True):
     env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
     cmd = [BIN, "--data-dir", data_dir, *args]
-    if shutil.which("xvfb-run"):
+    if xvfb and shutil.which("xvfb-run"):
         env.pop("SDL_VIDEODRIVER", None)
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24"] + cmd
     else:
@@ -91,7 +91,9 @@ class Audio(unittest.TestCase):
 
     def test_a_merge_is_heard_when_it_happens(self):
         write_config(self.dir, MusicVolume=0.0, SocketEnabled=True, TutorialEnabled=False)
-        proc = windowed(self.dir, self.out, "--scene", "Main", "--seed", "3", "--seconds", "25", "--log")
+        # SDL's dummy video driver: a window on an X server without a window manager never gets
+        # the focus, and the game pauses while its window has none.
+        proc = windowed(self.dir, self.out, "--scene", "Main", "--seed", "1", "--seconds", "25", "--log", xvfb=False)
         try:
             merged_at = asyncio.run(self.drop_until_merge())
         except websockets.exceptions.ConnectionClosed:
@@ -110,8 +112,9 @@ class Audio(unittest.TestCase):
         self.assertGreater(rms(a, merge_at - 0.15, merge_at + 0.35), 80)
 
     async def drop_until_merge(self):
-        """Drops orbs at the centre until a merge; returns the audio positions (in seconds) of
-        the quiet moment before the first drop and of the merge event."""
+        """Drops each orb where the dropper stands as soon as it is in the hand, until two merge
+        (the seed's third orb meets the first). Returns the audio positions (in seconds) of the
+        quiet moment before the first drop and of the merge event."""
         deadline = time.monotonic() + 20
         ws = None
         while ws is None and time.monotonic() < deadline:
@@ -125,30 +128,34 @@ class Audio(unittest.TestCase):
         def position():
             return os.path.getsize(self.out) / FRAME_BYTES / RATE if os.path.exists(self.out) else 0
 
-        async def until(opcode, seconds):
+        async def until(opcodes, seconds):
             end = time.monotonic() + seconds
             while time.monotonic() < end:
                 try:
                     msg = json.loads(await asyncio.wait_for(ws.recv(), timeout=end - time.monotonic()))
                 except asyncio.TimeoutError:
                     return None
-                if msg.get("OpCode") == opcode:
+                if msg.get("OpCode") in opcodes:
                     return msg
             return None
 
         try:
-            await until(3, 10)  # an orb in the hand
+            if await until({3}, 10) is None:  # an orb in the hand
+                return None
             await asyncio.sleep(1.5)  # the summon's sparkle dies away
             quiet = position()
+            await ws.send(json.dumps({"OpCode": 2}))
             for _ in range(12):
-                await ws.send(json.dumps({"OpCode": 2}))
-                if await until(1, 1.5) is not None:
+                msg = await until({1, 3}, 4)
+                if msg is None:
+                    return None
+                if msg["OpCode"] == 1:
                     return quiet, position()
-                await until(3, 3)
+                await asyncio.sleep(0.3)
+                await ws.send(json.dumps({"OpCode": 2}))
         finally:
             await ws.close()
         return None
-
 
 if __name__ == "__main__":
     unittest.main()
