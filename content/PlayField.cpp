@@ -405,7 +405,10 @@ void AddUnlockNotice() {
     // Above the popups' canvas, so the news shows even over the loss window.
     engine::RectTransform* canvas = ui::AddCanvas("NoticeCanvas", 5);
     engine::RectTransform* banner = ui::AddPanel(&canvas->transform(), "UnlockNotice", {0, 330}, {1000, 120});
-    banner->gameObject().AddComponent<engine::CanvasGroup>();
+    // News, not a control: presses pass through it to the jar beneath (a click there drops).
+    auto* group = banner->gameObject().AddComponent<engine::CanvasGroup>();
+    group->interactable = false;
+    group->blocksRaycasts = false;
     auto* notice = banner->gameObject().AddComponent<UnlockNotice>();
     engine::Text* text = ui::AddLabel(&banner->transform(), "Text", "Unlocked", {0, 0}, {940, 90}, 52);
     text->gameObject().GetComponent<engine::LocalizedText>()->String.Add("name",

@@ -210,6 +210,7 @@ TEST_F(Characters, AMergedOrbPopsItsPictureOnlyAndAnUnlockIsAnnounced) {
     EXPECT_EQ(banner->GetComponent<CanvasGroup>()->alpha, 1.0f);
     EXPECT_EQ(banner->GetComponentInChildren<Text>()->text, "New character unlocked: EvilZandri!");
     EXPECT_EQ(backend_->PlaysOf("Unlocked").size(), 1u);
+    EXPECT_FALSE(CanvasGroup::BlocksRaycastsOf(*banner));  // a click on it still drops an orb
     Screenshot("unlock-notice");
     Settle(3.5);
     EXPECT_EQ(banner->GetComponent<CanvasGroup>()->alpha, 0.0f);
