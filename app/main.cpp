@@ -12,6 +12,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/AndroidHost.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/RenderSystem.h"
 #include "game/ads/DesktopHost.h"
 
 int main(int argc, char** argv) {
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     options.fast = fast;
     options.seconds = seconds;
     engine::Application app(options);
+    if (app.render() && app.render()->noDisplay()) {
+        std::fputs("no display found: run with --headless, or under xvfb-run\n", stderr);
+        return 1;
+    }
     app.Own(std::make_unique<engine::PhysicsWorld>());
     content::RegisterScenes(app.engine().scenes());
     app.engine().scenes().LoadScene(scene);

@@ -38,13 +38,31 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
     if (!options_.headless) input_ = Own(std::make_unique<InputSystem>());
     render_ = Own(std::make_unique<RenderSystem>(render));
     // Only a window is heard: a headless run (bots, benchmarks) and an offscreen one (tests) open
-    // no audio device, and their sounds go to a backend that only remembers them.
+    // no audio device, and their sounds go to a backend that only remembers them; nor does a run
+    // that found no display, which ends at once.
     std::unique_ptr<AudioBackend> backend;
-    if (render.mode == RenderMode::Windowed)
+    if (render.mode == RenderMode::Windowed && !render_->noDisplay())
         backend = std::make_unique<SdlAudioBackend>();
     else
         backend = std::make_unique<NullAudioBackend>();
     audio_ = Own(std::make_unique<AudioSystem>(std::move(backend)));
+    if (input_) {
+        static const int fullscreenKeys = 0;
+        RenderSystem* target = render_;
+        InputSystem* input = input_;
+        input_->KeyPressed.Add(this, &fullscreenKeys, [target, input](const SDL_KeyboardEvent& key) {
+            if (!IsFullscreenKey(key)) return;
+            target->ToggleFullscreen();
+            // Taken by the window: Alt+Enter must not also press the focused button.
+            input->devices().SetKey(key.keysym.scancode, false);
+        });
+    }
+}
+
+bool Application::IsFullscreenKey(const SDL_KeyboardEvent& key) {
+    bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    SDL_Scancode code = key.keysym.scancode;
+    return code == SDL_SCANCODE_F11 || (alt && (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER));
 }
 
 Application::~Application() {

@@ -3,11 +3,14 @@
 // needs, and the frame loop until quit or the time limit.
 //
 //   windowed (the default)  a window with its renderer, input from SDL's events and sound on
-//                           the default audio device (silent, after one log line, without one)
+//                           the default audio device (silent, after one log line, without one);
+//                           F11 and Alt+Enter switch it between a window and the whole display
 //   headless                no window, no input devices, no audio device; SDL's video is not
 //                           even started; the screen is a virtual 1920 x 1080
 //   offscreen (tests)       drawing into an offscreen target of the given size, and input from
 //                           SDL's event queue, without any video driver or audio device
+#include <SDL.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +66,9 @@ public:
     // Runs frames until quit (a closed window quits with 0), or the time limit; returns the
     // process exit code: 1 when the window could not be opened.
     int Run();
+
+    // F11, or Enter with Alt held: the keys that switch fullscreen.
+    static bool IsFullscreenKey(const SDL_KeyboardEvent& key);
 
 private:
     ApplicationOptions options_;

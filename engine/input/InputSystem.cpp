@@ -31,17 +31,36 @@ float InputDevices::GamepadAxis(SDL_GameControllerAxis axis) const {
 }
 
 void InputDevices::SetKey(SDL_Scancode key, bool down) {
-    if (down)
+    if (down) {
         keys_.insert(key);
-    else
+        keysDownThisFrame_.insert(key);
+        keysReleasedLate_.erase(key);
+    } else if (keysDownThisFrame_.count(key)) {
+        keysReleasedLate_.insert(key);
+    } else {
         keys_.erase(key);
+    }
 }
 
 void InputDevices::SetMouse(int button, bool down) {
-    if (down)
+    if (down) {
         mouse_.insert(button);
-    else
+        mouseDownThisFrame_.insert(button);
+        mouseReleasedLate_.erase(button);
+    } else if (mouseDownThisFrame_.count(button)) {
+        mouseReleasedLate_.insert(button);
+    } else {
         mouse_.erase(button);
+    }
+}
+
+void InputDevices::BeginFrame() {
+    for (SDL_Scancode key : keysReleasedLate_) keys_.erase(key);
+    for (int button : mouseReleasedLate_) mouse_.erase(button);
+    keysReleasedLate_.clear();
+    mouseReleasedLate_.clear();
+    keysDownThisFrame_.clear();
+    mouseDownThisFrame_.clear();
 }
 
 void InputDevices::SetGamepadButton(SDL_JoystickID pad, SDL_GameControllerButton button, bool down) {
@@ -63,6 +82,10 @@ void InputDevices::ForgetGamepad(SDL_JoystickID pad) {
 void InputDevices::ReleaseAll() {
     keys_.clear();
     mouse_.clear();
+    keysDownThisFrame_.clear();
+    keysReleasedLate_.clear();
+    mouseDownThisFrame_.clear();
+    mouseReleasedLate_.clear();
     padButtons_.clear();
     padAxes_.clear();
 }
@@ -108,7 +131,11 @@ void InputSystem::OpenController(int deviceIndex) {
 }
 
 void InputSystem::BeginFrame() {
-    Touchscreen::current()->BeginFrame();
+    Touchscreen& touch = *Touchscreen::current();
+    touch.BeginFrame();
+    if (touchReleasedLate_) touch.Set(false, touch.position.value);
+    touchReleasedLate_ = false;
+    devices_.BeginFrame();
     if (eventsInitialised_) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) HandleEvent(event);
@@ -152,22 +179,29 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
                 // Whatever is held now is let go elsewhere, where we never hear of it.
                 devices_.ReleaseAll();
                 touch.Set(false, touch.position.value);
+                touchReleasedLate_ = false;
                 primaryFinger_ = -1;
                 FocusChanged().Invoke(false);
             }
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (!e.key.repeat) devices_.SetKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+            if (e.key.repeat) break;
+            devices_.SetKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+            if (e.type == SDL_KEYDOWN) KeyPressed.Invoke(e.key);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;  // made from a touch we handle as such
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
             devices_.SetMouse(e.button.button, down);
-            if (e.button.button == SDL_BUTTON_LEFT)
-                touch.Set(down, PointerToScreen(SDL_GetWindowFromID(e.button.windowID), static_cast<float>(e.button.x),
-                                                static_cast<float>(e.button.y)));
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                Vec2 at = PointerToScreen(SDL_GetWindowFromID(e.button.windowID), static_cast<float>(e.button.x),
+                                          static_cast<float>(e.button.y));
+                // A click within one frame is seen pressed in this frame and released in the next.
+                touchReleasedLate_ = !down && touch.press.wasPressedThisFrame();
+                touch.Set(down || touchReleasedLate_, at);
+            }
             break;
         }
         case SDL_MOUSEMOTION:
@@ -185,7 +219,8 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
             Vec2 at{e.tfinger.x * static_cast<float>(Screen::width()),
                     (1.0f - e.tfinger.y) * static_cast<float>(Screen::height())};
             bool down = e.type != SDL_FINGERUP;
-            touch.Set(down, at);
+            if (e.type != SDL_FINGERMOTION) touchReleasedLate_ = !down && touch.press.wasPressedThisFrame();
+            touch.Set(down || touchReleasedLate_, at);
             if (!down) primaryFinger_ = -1;
             break;
         }

@@ -30,10 +30,16 @@ public:
     void ForgetGamepad(SDL_JoystickID pad);
     // Everything released (focus lost: keys let go elsewhere never report their release here).
     void ReleaseAll();
+    // The start of a frame's events: releases held back from the previous frame take effect.
+    // A key or mouse button that goes down and up within one frame's events stays down for that
+    // frame, so a tap shorter than a frame is still seen once.
+    void BeginFrame();
 
 private:
     std::set<SDL_Scancode> keys_;
     std::set<int> mouse_;
+    std::set<SDL_Scancode> keysDownThisFrame_, keysReleasedLate_;
+    std::set<int> mouseDownThisFrame_, mouseReleasedLate_;
     std::map<SDL_JoystickID, std::set<SDL_GameControllerButton>> padButtons_;
     std::map<SDL_JoystickID, std::map<SDL_GameControllerAxis, float>> padAxes_;
 };
@@ -58,6 +64,10 @@ public:
     const InputDevices& devices() const { return devices_; }
     InputDevices& devices() { return devices_; }
 
+    // Raised for every key that goes down (not for its auto-repeats), before the frame's actions
+    // are measured: the application's own keys (fullscreen) listen here.
+    Event<const SDL_KeyboardEvent&> KeyPressed;
+
     // Raised with true when the window gains focus and false when it loses it, also without
     // an input system (then never).
     static Event<bool>& FocusChanged();
@@ -75,6 +85,8 @@ private:
     bool eventsInitialised_ = false;
     bool controllersInitialised_ = false;
     SDL_FingerID primaryFinger_ = -1;
+    // A press of the touch screen that began and ended within one frame: it ends at the next.
+    bool touchReleasedLate_ = false;
     InputSystem* previous_ = nullptr;
 };
 

@@ -19,7 +19,10 @@ public:
     };
     struct Vector2Control {
         Vec2 ReadValue() const { return value; }
+        // Whether the pointer moved since the previous frame.
+        bool changedThisFrame() const { return value != before; }
         Vec2 value;
+        Vec2 before;  // at the previous frame
     };
 
     ButtonControl press;
@@ -29,7 +32,10 @@ public:
     static Touchscreen* current();
 
     // Called by the input system at the start of each frame, before new events arrive.
-    void BeginFrame() { press.before = press.pressed; }
+    void BeginFrame() {
+        press.before = press.pressed;
+        position.before = position.value;
+    }
     // Sets the state directly (the input system's events, and tests).
     void Set(bool pressed, Vec2 screenPosition) {
         press.pressed = pressed;

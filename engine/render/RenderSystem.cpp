@@ -57,15 +57,35 @@ RenderSystem::RenderSystem(RenderOptions options) : options_(std::move(options))
             if (!renderer_) Log::Error("Cannot create the offscreen renderer: {0}", SDL_GetError());
             break;
         case RenderMode::Windowed: {
+            // Named by the user, a driver is obeyed, even one that shows nothing. Chosen by SDL,
+            // a driver without a screen means there is no display: a window there would run
+            // invisibly for ever.
+            const bool driverNamed = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+            const bool displayNamed = SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+            // Without an X or Wayland display only the console's own can show anything; asking
+            // the others would only have them complain.
+            if (!driverNamed && !displayNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                Log::Error("Cannot start SDL video: {0}", SDL_GetError());
+                // The caller tells the user in one line when there is no display at all.
+                noDisplay_ = !driverNamed;
+                if (!noDisplay_) Log::Error("Cannot start SDL video: {0}", SDL_GetError());
                 return;
             }
             videoInitialised_ = true;
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!driverNamed && driver &&
+                (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+                 SDL_strcmp(driver, "evdev") == 0)) {
+                noDisplay_ = true;
+                return;
+            }
             SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-            window_ =
-                SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
-                                 options_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            ScreenSizeFit size{options_.width, options_.height};
+            SDL_Rect usable;
+            if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+                size = FitWindow(options_.width, options_.height, usable.w, usable.h);
+            window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!window_) {
                 Log::Error("Cannot open the window: {0}", SDL_GetError());
                 return;
@@ -106,6 +126,29 @@ RenderSystem::~RenderSystem() {
     if (window_) SDL_DestroyWindow(window_);
     if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (currentSystem == this) currentSystem = previous_;
+}
+
+ScreenSizeFit RenderSystem::FitWindow(int width, int height, int usableWidth, int usableHeight) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    // A portrait display gets a portrait window: the game fits either shape.
+    if ((usableHeight > usableWidth) != (height > width)) std::swap(width, height);
+    if (width <= usableWidth && height <= usableHeight) return {width, height};
+    // Too large: a size with some of the desktop still around it.
+    double scale = std::min(0.9 * usableWidth / width, 0.9 * usableHeight / height);
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
+
+bool RenderSystem::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void RenderSystem::SetFullscreen(bool on) {
+    if (!window_ || on == fullscreen()) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning("Cannot switch fullscreen {0}: {1}", on ? "on" : "off", SDL_GetError());
+    UpdateSize();
 }
 
 void RenderSystem::UpdateSize() {

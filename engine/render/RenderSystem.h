@@ -1,7 +1,9 @@
 #pragma once
 // Draws the visible renderers once per frame (the engine's Render hook):
-//   Windowed   an SDL window (resizable) with an SDL renderer that waits for vsync; the screen
-//              is the window's drawable size and the camera's view fits it
+//   Windowed   an SDL window (resizable, opened at a size that fits its display, fullscreen on
+//              request) with an SDL renderer that waits for vsync; the screen is the window's
+//              drawable size and the camera's view fits it. Without any display (no X or Wayland
+//              server, and no video driver named in SDL_VIDEODRIVER) nothing opens: noDisplay()
 //   Offscreen  a software renderer into a surface of a given size, for tests; SavePng writes
 //              the last frame
 //   None       headless: draws nothing, opens no window; the screen is a virtual 1920 x 1080
@@ -21,10 +23,15 @@ namespace engine {
 
 enum class RenderMode { None, Windowed, Offscreen };
 
+struct ScreenSizeFit {
+    int width = 0;
+    int height = 0;
+};
+
 struct RenderOptions {
     RenderMode mode = RenderMode::None;
     std::string title = "orbmerge";
-    int width = 1280;  // window's first size, or the offscreen target's size
+    int width = 1280;  // window's first size (shrunk to fit the display), or the offscreen target's size
     int height = 720;
     bool vsync = true;
 };
@@ -43,6 +50,17 @@ public:
     // False when the backend could not be set up (then nothing is drawn; the reason was logged).
     bool ok() const { return mode() == RenderMode::None || renderer_ != nullptr; }
     SDL_Window* window() const { return window_; }
+    // True when a window was asked for and there is no display to put it on.
+    bool noDisplay() const { return noDisplay_; }
+
+    // Fullscreen at the desktop's resolution, or back to the window it was.
+    bool fullscreen() const;
+    void SetFullscreen(bool on);
+    void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+    // The window's first size for a display's usable area: the requested shape turned to the
+    // display's orientation, as large as asked when that fits, else shrunk to 90 % of the area.
+    static ScreenSizeFit FitWindow(int width, int height, int usableWidth, int usableHeight);
 
     void Render() override;
     // Draws one frame now, outside the engine's frame (tests, screenshots).
@@ -72,6 +90,7 @@ private:
 
     RenderOptions options_;
     bool videoInitialised_ = false;
+    bool noDisplay_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -130,6 +130,9 @@ public:
 private:
     // The per-frame pointer step; does nothing without a pointer (a headless run).
     void UpdatePointer();
+    // Whether the pointer moved in this frame or is pressed: a pointer that rests unpressed
+    // leaves the dropper to the keys, the pad and the API's instructions.
+    bool pointerUsed_ = false;
     static bool AnyPopupOpen();
     // The world x under a screen point; none without a camera.
     static std::optional<float> WorldX(engine::Vec2 screenPoint);

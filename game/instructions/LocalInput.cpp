@@ -57,6 +57,7 @@ void InputController::UpdatePointer() {
     // and following a pointer that is not there would only cancel every instruction.
     if (!engine::InputSystem::current()) return;
     engine::Touchscreen* touch = engine::Touchscreen::current();
+    pointerUsed_ = touch->press.ReadValue() > 0 || touch->position.changedThisFrame();
     MouseDropInput(touch->press.ReadValue(), touch->position.ReadValue());
     MouseMoveInput(touch->position.ReadValue());
 }
@@ -98,7 +99,9 @@ void InputController::MouseMoveInput(engine::Vec2 mousePosition) {
     SettingsController* settings = Settings();
     if (settings && settings->Settings().MouseControlIsDrag().Value())
         MouseMoveDrag(mousePosition);
-    else
+    else if (pointerUsed_)
+        // Following in every frame would pin the dropper under a resting pointer and cancel
+        // every key press and API instruction: the pointer takes over only when it is used.
         MouseMoveFollow(mousePosition);
 }
 

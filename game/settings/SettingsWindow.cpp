@@ -92,13 +92,57 @@ void SettingsWindow::Apply() {
 void SettingsWindow::Cancel() {
     HideSettings();
     if (auto* s = Values()) s->Drop();
+    RestoreOpened();
     FromConfig();
     NativeAdvertising::Request(true);
+}
+
+bool SettingsWindow::SetActive(bool isActive) {
+    bool changed = PopupWindow::SetActive(isActive);
+    if (isActive && changed) RememberOpened();
+    return changed;
+}
+
+void SettingsWindow::RememberOpened() {
+    auto* s = Values();
+    if (!s) return;
+    opened_ = {s->MasterVolume().Value(),
+               s->MusicVolume().Value(),
+               s->SoundVolume().Value(),
+               s->TutorialEnabled().Value(),
+               s->SocketEnabled().Value(),
+               s->HighlightEnabled().Value(),
+               s->DroplineEnabled().Value(),
+               s->MouseControlEnabled().Value(),
+               s->MouseControlIsDrag().Value(),
+               s->HorizontalDropVelocityEnabled().Value()};
+}
+
+void SettingsWindow::RestoreOpened() {
+    auto* s = Values();
+    if (!s) return;
+    // Only what differs from the saved value becomes an unsaved change again, so a setting
+    // that was saved when the window opened is left without one.
+    auto restore = [](auto& setting, auto value) {
+        if (setting.Value() != value) setting.SetValue(value);
+    };
+    restore(s->MasterVolume(), opened_.MasterVolume);
+    restore(s->MusicVolume(), opened_.MusicVolume);
+    restore(s->SoundVolume(), opened_.SoundVolume);
+    restore(s->TutorialEnabled(), opened_.TutorialEnabled);
+    restore(s->SocketEnabled(), opened_.SocketEnabled);
+    restore(s->HighlightEnabled(), opened_.HighlightEnabled);
+    restore(s->DroplineEnabled(), opened_.DroplineEnabled);
+    restore(s->MouseControlEnabled(), opened_.MouseControlEnabled);
+    restore(s->MouseControlIsDrag(), opened_.MouseControlIsDrag);
+    restore(s->HorizontalDropVelocityEnabled(), opened_.HorizontalDropVelocityEnabled);
 }
 
 void SettingsWindow::Start() {
     PopupWindow::Start();
     if (auto* s = Values()) s->MouseControlEnabled().SetValue(true);
+    // A window cancelled before it was ever opened goes back to how it started.
+    RememberOpened();
     FromConfig();
     if (auto* sc = SceneController::Instance()) {
         sc->OnSceneChange.Add(this, &SettingsWindow::OnSceneChange);

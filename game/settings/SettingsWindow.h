@@ -1,7 +1,9 @@
 #pragma once
 // The settings popup: three volume sliders and eight toggles. Every control writes its setting
 // at once as an unsaved change (the volumes are heard immediately); Apply saves them all to the
-// settings file, Cancel throws them away and puts the controls back.
+// settings file, Cancel puts every setting and control back as they were when the window was
+// opened (the saved values, but for the pointer control its start turned on, which a Cancel
+// must not switch off again).
 //
 // Mouse control has one on/off toggle and a choice of two, drag or follow, that always show
 // opposite states and are greyed out while mouse control is off. The socket toggle can be
@@ -60,6 +62,9 @@ public:
     void Start() override;
     void OnDestroy() override;
 
+    // Opening remembers the values that Cancel goes back to.
+    bool SetActive(bool isActive) override;
+
     // The settings controller's direct show and hide.
     void Show() override { PopupWindow::Show(); }
     void Hide() override { PopupWindow::Hide(); }
@@ -69,7 +74,17 @@ private:
     // Drag and follow are usable exactly while mouse control is on.
     void UpdateMouseChoice();
 
+    // Every setting's value, unsaved changes included.
+    struct OpenedValues {
+        float MasterVolume = 0, MusicVolume = 0, SoundVolume = 0;
+        bool TutorialEnabled = false, SocketEnabled = false, HighlightEnabled = false, DroplineEnabled = false,
+             MouseControlEnabled = false, MouseControlIsDrag = false, HorizontalDropVelocityEnabled = false;
+    };
+    void RememberOpened();
+    void RestoreOpened();
+
     bool subscribed_ = false;
+    OpenedValues opened_;
 };
 
 }  // namespace game

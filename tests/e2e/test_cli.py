@@ -98,6 +98,20 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(json.load(f), {"HasBeenShowChestPanel": 1})
             self.assertEqual([n for n in os.listdir(d) if n.startswith(".")], [], "no temporary file stays")
 
+    def test_no_display_says_so_in_one_line_and_exits_1(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        with tempfile.TemporaryDirectory() as d:
+            r = subprocess.run([BIN, "--data-dir", d, "--seconds", "30"], capture_output=True, timeout=60,
+                               stdin=subprocess.DEVNULL, env=env)
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stderr.decode(), "no display found: run with --headless, or under xvfb-run\n")
+            self.assertEqual(r.stdout, b"")
+            # A driver named by the user is obeyed, even one that shows nothing.
+            r = subprocess.run([BIN, "--data-dir", d, "--seconds", "0.5"], capture_output=True, timeout=60,
+                               stdin=subprocess.DEVNULL, env={**env, "SDL_VIDEODRIVER": "dummy"})
+            self.assertEqual(r.returncode, 0, r.stderr.decode())
+            self.assertNotIn(b"no display", r.stderr)
+
     def test_data_dir_holds_the_players_files(self):
         with tempfile.TemporaryDirectory() as d:
             nested = os.path.join(d, "a", "b")

@@ -116,6 +116,7 @@ protected:
 
     // Events then the measuring of actions, as one frame's input step does.
     void Feed(std::initializer_list<SDL_Event> events) {
+        input.BeginFrame();
         for (const SDL_Event& e : events) input.HandleEvent(e);
         input.UpdateActions();
     }
@@ -367,6 +368,38 @@ TEST_F(Input, EventsPushedIntoSdlsQueueArriveInTheFramesInputStep) {
     SDL_PushEvent(&quit);
     engine.Step();
     EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(Input, ATapShorterThanAFrameIsSeenForOneFrame) {
+    InputAction submit("Submit");
+    submit.AddKey(SDL_SCANCODE_RETURN).AddMouseButton(SDL_BUTTON_RIGHT);
+    Journal j(submit);
+    Touchscreen& t = *Touchscreen::current();
+    const std::vector<std::pair<SDL_Event, SDL_Event>> taps = {
+        {Key(SDL_SCANCODE_RETURN, true), Key(SDL_SCANCODE_RETURN, false)},
+        {MouseButton(SDL_BUTTON_RIGHT, true, 10, 10), MouseButton(SDL_BUTTON_RIGHT, false, 10, 10)},
+    };
+    for (auto [down, up] : taps) {
+        SCOPED_TRACE(down.type);
+        SDL_PushEvent(&down);
+        SDL_PushEvent(&up);
+        engine.Step();
+        EXPECT_EQ(j.Take(), (std::vector<Seen>{{Phase::Started, {1, 0}}, {Phase::Performed, {1, 0}}}));
+        engine.Step();
+        EXPECT_EQ(j.Take(), (std::vector<Seen>{{Phase::Canceled, {0, 0}}}));
+    }
+
+    // A click of the touch screen: pressed in its frame, released in the next, where it was let go.
+    SDL_Event down = MouseButton(SDL_BUTTON_LEFT, true, 300, 80), up = MouseButton(SDL_BUTTON_LEFT, false, 310, 80);
+    SDL_PushEvent(&down);
+    SDL_PushEvent(&up);
+    engine.Step();
+    EXPECT_TRUE(t.press.wasPressedThisFrame());
+    EXPECT_EQ(t.position.ReadValue(), (Vec2{310, 1000}));
+    engine.Step();
+    EXPECT_TRUE(t.press.wasReleasedThisFrame());
+    engine.Step();
+    EXPECT_FALSE(t.press.isPressed());
 }
 
 TEST(InputWithoutSystem, ActionsCanBeDrivenDirectlyAndTheTouchScreenAlwaysExists) {

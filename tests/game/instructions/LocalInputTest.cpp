@@ -294,20 +294,51 @@ TEST_F(LocalInput, DragWithoutAPressDoesNothing) {
     EXPECT_EQ(move->State, InstructionState::Active);
 }
 
-TEST_F(LocalInput, FollowModeCancelsInstructionsEveryFrame) {
+TEST_F(LocalInput, FollowModeTakesTheDropperOnlyWhileThePointerMovesOrIsPressed) {
     SetPointerControl(true, false);
     MouseMove(ScreenX(1.5f));
     Step();
     EXPECT_NEAR(player_->Position(), 1.5f, 0.01f);
+    const float followed = player_->Position();
+
+    // A resting pointer leaves an API move running...
     auto move = StartApiMove();
-    Step();
+    Step(5);
+    EXPECT_EQ(move->State, InstructionState::Active);
+    EXPECT_LT(player_->Position(), followed - 0.03f);
+    // ...and the arrow keys in charge.
+    Push(KeyEvent(SDL_SCANCODE_RIGHT));
+    Step(10);
     EXPECT_EQ(move->State, InstructionState::Cancelled);
-    EXPECT_TRUE(input_->ActiveInstructions.empty());
-    EXPECT_NEAR(player_->Position(), 1.5f, 0.01f);
-    // Limited to the travel.
+    EXPECT_GT(player_->Position(), followed + 0.5f);
+    Push(Release(KeyEvent(SDL_SCANCODE_RIGHT)));
+    Step();
+
+    // Moved, it takes the dropper back and cancels what runs; limited to the travel.
+    move = StartApiMove();
     MouseMove(ScreenX(-5));
     Step();
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
     EXPECT_FLOAT_EQ(player_->Position(), -3.0f);
+
+    // Held down without moving, it keeps the dropper.
+    MouseMove(ScreenX(0.5f));
+    Step();
+    MouseButton(true, ScreenX(0.5f));
+    Step();
+    move = StartApiMove();
+    Step();
+    EXPECT_EQ(move->State, InstructionState::Cancelled);
+    EXPECT_NEAR(player_->Position(), 0.5f, 0.01f);
+}
+
+TEST_F(LocalInput, FollowModeLeavesTheDropperWhereItIsUntilThePointerFirstMoves) {
+    MouseMove(ScreenX(-2));
+    Step();
+    SetPointerControl(true, false);
+    auto move = StartApiMove();
+    Step(3);
+    EXPECT_EQ(move->State, InstructionState::Active);
 }
 
 TEST_F(LocalInput, PointerControlSwitchedOffLeavesInstructionsAlone) {

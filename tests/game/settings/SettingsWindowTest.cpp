@@ -35,7 +35,7 @@ protected:
     SettingsWindow* window_ = nullptr;
 };
 
-TEST_F(SettingsWindowFlow, StartingTurnsMouseControlOnUntilCancelled) {
+TEST_F(SettingsWindowFlow, StartingTurnsMouseControlOnAndCancelLeavesItAsItWasOpened) {
     WriteConfig(R"({"MouseControlEnabled": false, "MouseControlIsDrag": true})");
     Open();
     EXPECT_TRUE(Values().MouseControlEnabled().Value());
@@ -45,12 +45,34 @@ TEST_F(SettingsWindowFlow, StartingTurnsMouseControlOnUntilCancelled) {
     EXPECT_TRUE(window_->MouseDragEnabled->isOn());
     EXPECT_FALSE(window_->MouseFollowEnabled->isOn());
 
+    // Cancel with no change changes nothing: the pointer keeps working.
+    window_->Cancel();
+    EXPECT_TRUE(Values().MouseControlEnabled().Value());
+    EXPECT_TRUE(window_->MouseControlEnabled->isOn());
+    EXPECT_TRUE(window_->MouseDragEnabled->interactable());
+    EXPECT_FALSE(Popups().IsActive(PopupType::Settings));
+
+    // Switched off in the window and cancelled, it is on again, as it was when opened.
+    Popups().Show({PopupType::Settings});
+    window_->MouseControlEnabled->SetIsOn(false);
+    window_->MouseFollowEnabled->SetIsOn(true);
+    EXPECT_FALSE(Values().MouseControlEnabled().Value());
+    window_->Cancel();
+    EXPECT_TRUE(Values().MouseControlEnabled().Value());
+    EXPECT_TRUE(Values().MouseControlIsDrag().Value());
+    EXPECT_TRUE(window_->MouseDragEnabled->isOn());
+
+    // Applied off, the next opening finds it off, and a Cancel leaves it off.
+    Popups().Show({PopupType::Settings});
+    window_->MouseControlEnabled->SetIsOn(false);
+    window_->Apply();
+    Popups().Show({PopupType::Settings});
     window_->Cancel();
     EXPECT_FALSE(Values().MouseControlEnabled().Value());
+    EXPECT_FALSE(Values().MouseControlEnabled().HasChange());
     EXPECT_FALSE(window_->MouseControlEnabled->isOn());
     EXPECT_FALSE(window_->MouseDragEnabled->interactable());
-    EXPECT_FALSE(window_->MouseFollowEnabled->interactable());
-    EXPECT_FALSE(Popups().IsActive(PopupType::Settings));
+    EXPECT_EQ(ReadConfig()["MouseControlEnabled"], false);
 }
 
 TEST_F(SettingsWindowFlow, CancelPutsTheSavedValuesBackEverywhere) {
