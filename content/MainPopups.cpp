@@ -120,8 +120,7 @@ void BuildMainPopups(engine::Scene&) {
     RegisterStrings();
     engine::RectTransform* canvas = AddCanvas("PopupCanvas", 0);
     engine::Transform* c = &canvas->transform();
-    // Near the top right corner: offsets are from the canvas's centre (1920 x 1080 reference).
-    engine::Button* pause = AddPauseButton(c, {875, 455});
+    engine::Button* pause = AddTopPauseButton(c);
     pause->onClick.Add(pause, pause, [] {
         if (auto* popups = game::PopupController::Instance()) popups->SetActive(true, {PopupType::Pause});
     });

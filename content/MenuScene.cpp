@@ -9,6 +9,7 @@
 #include "game/ads/ExtraInfoModule.h"
 #include "game/scenes/CreditsWindow.h"
 #include "game/scenes/HomeMenu.h"
+#include "game/scenes/VersionText.h"
 
 namespace content {
 namespace {
@@ -40,7 +41,14 @@ void AddDecorations(engine::Transform* canvas) {
         {5, At(1610, 85), 110},  {7, At(1840, 820), 120}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
         {10, At(1480, 780), 60}, {6, At(430, 730), 56},
     };
-    for (const Deco& d : orbs) AddOrb(canvas, d.level, d.at, d.size);
+    // Each keeps its place from the nearest corner, so a portrait or a wide window keeps them
+    // in its corners rather than cut off or bunched in the middle.
+    for (const Deco& d : orbs) {
+        engine::Image* orb = AddOrb(canvas, d.level, d.at, d.size);
+        Vec2 from{d.at.x + 960, d.at.y + 540};
+        Vec2 corner{from.x < 960 ? 0.0f : 1.0f, from.y < 540 ? 0.0f : 1.0f};
+        orb->rectTransform()->SetAnchored(corner, from - Vec2{corner.x * 1920, corner.y * 1080}, {d.size, d.size});
+    }
 }
 
 void AddCreditsWindow(engine::Transform* canvas) {
@@ -102,6 +110,10 @@ void BuildMenuContent(engine::Scene&) {
 
     // Beside the menu, so that moving through the menu's entries never lands on it.
     AddCharacterPicker(c, At(1596, 450));
+    engine::Text* version =
+        AddText(c, "VersionText", {}, {0, 0}, {600, 40}, 24, palette::InkSoft, engine::Text::HorizontalAlign::Right);
+    version->rectTransform()->SetAnchored({1, 0}, {-24, 18}, {600, 40}, {1, 0});
+    version->gameObject().AddComponent<game::VersionText>();
 
     AddSettingsWindow(c, true);
     AddCreditsWindow(c);

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "content/Backgrounds.h"
 #include "content/Characters.h"
 #include "content/FieldArt.h"
 #include "content/FieldDressing.h"
@@ -32,6 +33,7 @@
 #include "game/playfield/PlayArea.h"
 #include "game/playfield/PlayerController.h"
 #include "game/playfield/PreviewController.h"
+#include "game/scenes/CameraScaler.h"
 
 namespace content {
 namespace {
@@ -79,13 +81,12 @@ const OrbPictures& PicturesOf(int level) {
 
 // The field's fixed pictures, drawn once for the run: a restart only builds objects.
 struct FieldPictures {
-    std::shared_ptr<engine::Sprite> background, jarBack, jarFront, lossLine, track, scorePanel, nextPanel;
+    std::shared_ptr<engine::Sprite> jarBack, jarFront, lossLine, track, scorePanel, nextPanel;
 };
 const FieldPictures& Pictures() {
     static const FieldPictures pictures = [] {
         const Vec2 inner{2 * L::InnerHalfWidth, L::RimY - L::FloorY};
         FieldPictures p;
-        p.background = art::Background({26, 14});
         p.jarBack = art::JarBack(inner, L::WallThickness);
         p.jarFront = art::JarFront(inner, L::WallThickness);
         p.lossLine = art::LossLine(2 * L::InnerHalfWidth - 0.2f);
@@ -111,9 +112,14 @@ engine::SpriteRenderer* Picture(GameObject& g, std::shared_ptr<engine::Sprite> s
     return r;
 }
 
-engine::TextRenderer* Text(engine::Scene& scene, const char* name, Vec2 at, std::string text, float size, Color color) {
-    GameObject* g = scene.CreateObject(name);
-    g->transform().SetPosition(at);
+// An object of the interface, at its place on a 16:9 screen.
+GameObject* InterfaceObject(GameObject& interface, const char* name, Vec2 at) {
+    return Child(interface, name, at - L::InterfaceAnchor);
+}
+
+engine::TextRenderer* Text(GameObject& interface, const char* name, Vec2 at, std::string text, float size,
+                           Color color) {
+    GameObject* g = InterfaceObject(interface, name, at);
     auto* t = g->AddComponent<engine::TextRenderer>();
     t->text = std::move(text);
     t->fontSize = size;
@@ -232,9 +238,9 @@ engine::Prefab OrbTemplate(game::FruitsController* fruits, int level) {
 void AddCamera(engine::Scene& scene) {
     GameObject* g = scene.CreateObject("Main Camera");
     g->tag = "MainCamera";
-    g->transform().SetPosition(L::CameraPosition);
+    g->transform().SetPosition({0, 0, -10});
     auto* camera = g->AddComponent<engine::Camera>();
-    camera->orthographicSize = L::CameraSize;
+    camera->orthographicSize = game::CameraScaler::DesignSize;
     camera->backgroundColor = Color::Hex(0xFFE7CF);
 }
 
@@ -244,8 +250,8 @@ void AddJar(engine::Scene& scene) {
     const float t = L::WallThickness;
 
     GameObject* background = scene.CreateObject("Background");
-    background->transform().SetPosition(L::CameraPosition);
-    Picture(*background, Pictures().background, BackgroundLayer);
+    Picture(*background, nullptr, BackgroundLayer);
+    background->AddComponent<ViewBackground>();
 
     GameObject* back = scene.CreateObject("JarBack");
     back->transform().SetPosition(centre);
@@ -285,10 +291,9 @@ game::PlayArea* AddPlayArea(engine::Scene& scene) {
     return area;
 }
 
-game::ChargeController* AddEnergyBar(engine::Scene& scene, game::CustomizationController& custom) {
+game::ChargeController* AddEnergyBar(GameObject& interface, game::CustomizationController& custom) {
     const Vec2 centre{-L::SideColumnX, -1.9f};
-    GameObject* bar = scene.CreateObject("EnergyBar");
-    bar->transform().SetPosition(centre);
+    GameObject* bar = InterfaceObject(interface, "EnergyBar", centre);
     bar->transform().SetLocalRotation(90);  // fills upwards
     auto* charge = bar->AddComponent<game::ChargeController>();
     charge->Empty = -L::BarLength;
@@ -303,26 +308,23 @@ game::ChargeController* AddEnergyBar(engine::Scene& scene, game::CustomizationCo
     auto* m = mask->AddComponent<engine::SpriteMask>();
     m->rectSize = {L::BarLength, L::BarThickness + 0.2f};
 
-    GameObject* special = scene.CreateObject("SpecialOrb");
-    special->transform().SetPosition({centre.x, centre.y + L::BarLength / 2 + 0.75f});
+    GameObject* special = InterfaceObject(interface, "SpecialOrb", {centre.x, centre.y + L::BarLength / 2 + 0.75f});
     custom.SpecialOrbRenderer = Picture(*special, nullptr, HudLayer + 1);
     return charge;
 }
 
-void AddPanels(engine::Scene& scene, game::FruitsController& fruits) {
-    GameObject* scorePanel = scene.CreateObject("ScorePanel");
-    scorePanel->transform().SetPosition({-L::SideColumnX, 3.55f});
+void AddPanels(GameObject& interface, game::FruitsController& fruits) {
+    GameObject* scorePanel = InterfaceObject(interface, "ScorePanel", {-L::SideColumnX, 3.55f});
     Picture(*scorePanel, Pictures().scorePanel, PanelLayer);
-    Text(scene, "ScoreLabel", {-L::SideColumnX, 4.3f}, "SCORE", 0.42f, LabelInk);
-    fruits.ScoreField = Text(scene, "Score", {-L::SideColumnX, 3.55f}, "0", 0.95f, TextInk);
-    Text(scene, "BestScore", {-L::SideColumnX, 2.8f}, "BEST 0", 0.36f, LabelInk)
+    Text(interface, "ScoreLabel", {-L::SideColumnX, 4.3f}, "SCORE", 0.42f, LabelInk);
+    fruits.ScoreField = Text(interface, "Score", {-L::SideColumnX, 3.55f}, "0", 0.95f, TextInk);
+    Text(interface, "BestScore", {-L::SideColumnX, 2.8f}, "BEST 0", 0.36f, LabelInk)
         ->gameObject()
         .AddComponent<BestScoreText>();
 
-    GameObject* nextPanel = scene.CreateObject("NextPanel");
-    nextPanel->transform().SetPosition({L::SideColumnX, 3.35f});
+    GameObject* nextPanel = InterfaceObject(interface, "NextPanel", {L::SideColumnX, 3.35f});
     Picture(*nextPanel, Pictures().nextPanel, PanelLayer);
-    Text(scene, "NextLabel", {L::SideColumnX, 4.3f}, "NEXT", 0.42f, LabelInk);
+    Text(interface, "NextLabel", {L::SideColumnX, 4.3f}, "NEXT", 0.42f, LabelInk);
 }
 
 GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, game::PreviewController& preview,
@@ -338,7 +340,7 @@ GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, gam
     player->Charge = &charge;
     player->Customization = &custom;
 
-    GameObject* character = Child(*dropper, "Character", {0, 0.3f});
+    GameObject* character = Child(*dropper, "Character", {0, 0.22f});
     custom.CharacterRenderer = Picture(*character, nullptr, CharacterLayer);
 
     GameObject* hand = Child(*dropper, "HandBubble", {0, L::HandOffset});
@@ -428,20 +430,23 @@ void BuildPlayField(engine::Scene& scene) {
     GameObject* customObject = scene.CreateObject("Customization");
     auto* custom = customObject->AddComponent<game::CustomizationController>();
 
-    game::ChargeController* charge = AddEnergyBar(scene, *custom);
+    GameObject* interface = scene.CreateObject("Interface");
+    interface->transform().SetPosition(L::InterfaceAnchor);
+    auto* scaler = scene.CreateObject("CameraScaler")->AddComponent<game::CameraScaler>();
+    scaler->Interfaces.emplace_back(interface);
 
-    GameObject* wheel = scene.CreateObject("CombinationWheel");
-    wheel->transform().SetPosition({L::SideColumnX, -2.0f});
+    game::ChargeController* charge = AddEnergyBar(*interface, *custom);
+
+    GameObject* wheel = InterfaceObject(*interface, "CombinationWheel", {L::SideColumnX, -2.0f});
     custom->WheelRenderer = Picture(*wheel, nullptr, HudLayer);
 
     GameObject* fruitsObject = scene.CreateObject("Fruits");
     auto* fruits = fruitsObject->AddComponent<game::FruitsController>();
     fruits->PlayArea = area;
     fruits->ChargeController = charge;
-    AddPanels(scene, *fruits);
+    AddPanels(*interface, *fruits);
 
-    GameObject* previewObject = scene.CreateObject("Preview");
-    previewObject->transform().SetPosition({L::SideColumnX, 3.15f});
+    GameObject* previewObject = InterfaceObject(*interface, "Preview", {L::SideColumnX, 3.15f});
     auto* preview = previewObject->AddComponent<game::PreviewController>();
     preview->FruitsController = fruits;
 

@@ -12,19 +12,23 @@ namespace content {
 // inside the jar's inner walls at ±3.6.
 struct PlayFieldLayout {
     static constexpr float InnerHalfWidth = 3.6f;
-    static constexpr float FloorY = -4.6f;
-    static constexpr float RimY = 3.3f;
+    // The design view is 10 units tall (-5 ... 5): the jar's foot and the dropper's character
+    // both keep a little room from its edges.
+    static constexpr float FloorY = -4.45f;
+    static constexpr float RimY = 3.15f;
     static constexpr float WallThickness = 0.3f;
-    static constexpr float LossLineY = 2.6f;
-    static constexpr float DropperY = 4.2f;
+    static constexpr float LossLineY = 2.45f;
+    static constexpr float DropperY = 4.0f;
     static constexpr float HandOffset = -0.9f;  // below the dropper: where the held orb sits
     static constexpr float BarLength = 4.8f;    // also the bar's Empty offset
     static constexpr float BarThickness = 0.42f;
     static constexpr float WheelDiameter = 3.2f;
     static constexpr float SpecialOrbDiameter = 0.95f;
-    static constexpr float SideColumnX = 6.4f;
-    static constexpr float CameraSize = 6.1f;
-    static constexpr engine::Vec2 CameraPosition{0, -0.1f};
+    static constexpr float SideColumnX = 6.25f;
+    // The interface objects (score, best, next, energy bar, wheel) hang under one object that
+    // the camera scaler places at InterfaceAnchor on a 16:9 screen and higher on narrower ones;
+    // their places below are where they stand on 16:9.
+    static constexpr engine::Vec2 InterfaceAnchor{0.02f, 1.4f};
     // Energy needed for each character's ability.
     static constexpr int ZandriEnergy = 40;
     static constexpr int EvilZandriEnergy = 55;

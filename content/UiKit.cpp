@@ -7,9 +7,11 @@
 #include <cmath>
 #include <memory>
 
+#include "content/Backgrounds.h"
 #include "content/FieldArt.h"
 #include "content/OrbArt.h"
 #include "content/Strings.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
@@ -214,6 +216,9 @@ engine::RectTransform* AddCanvas(const std::string& name, int sortingOrder) {
     engine::RectTransform* rt = engine::CreateUiObject(name, nullptr);
     auto* canvas = rt->gameObject().AddComponent<engine::Canvas>();
     canvas->sortingOrder = sortingOrder;
+    // Sized by the shorter side: a portrait window shows the menus as large as a landscape one
+    // of the same width, and what is wider than the screen is fitted by its own parts.
+    canvas->screenMatchMode = engine::Canvas::ScreenMatchMode::ShorterSide;
     rt->gameObject().AddComponent<engine::GraphicRaycaster>()->sortingOrder = sortingOrder;
     return rt;
 }
@@ -224,7 +229,17 @@ engine::Image* AddBackground(engine::Transform* canvas) {
     auto* image = rt->gameObject().AddComponent<engine::Image>();
     image->sprite = BackgroundSprite();
     image->raycastTarget = false;
+    rt->gameObject().AddComponent<CanvasBackground>();
     return image;
+}
+
+void FitInParent::Update() {
+    auto* rect = gameObject().GetComponent<engine::RectTransform>();
+    engine::RectTransform* parent = rect ? rect->parentRect() : nullptr;
+    if (!parent || Content.x <= 0 || Content.y <= 0) return;
+    Vec2 room = parent->size();
+    float scale = std::min({1.0f, room.x / Content.x, room.y / Content.y});
+    transform().SetLocalScale({scale, scale});
 }
 
 engine::Image* AddOrb(engine::Transform* parent, int level, Vec2 center, float diameter) {
@@ -398,6 +413,25 @@ engine::Button* AddArrowButton(engine::Transform* parent, const std::string& nam
     return button;
 }
 
+engine::Button* AddTopPauseButton(engine::Transform* parent) {
+    engine::Button* button = AddPauseButton(parent, {});
+    auto* place = button->gameObject().AddComponent<PlaceByOrientation>();
+    place->LandscapeAnchor = {1, 1};
+    place->LandscapePosition = {-85, -85};
+    place->PortraitAnchor = {0.5f, 1};
+    place->PortraitPosition = {0, -85};
+    place->Update();
+    return button;
+}
+
+void PlaceByOrientation::Update() {
+    auto* rect = gameObject().GetComponent<engine::RectTransform>();
+    if (!rect) return;
+    bool portrait = engine::Screen::orientation() == engine::ScreenOrientation::Portrait;
+    rect->anchorMin = rect->anchorMax = portrait ? PortraitAnchor : LandscapeAnchor;
+    rect->anchoredPosition = portrait ? PortraitPosition : LandscapePosition;
+}
+
 WindowParts AddWindowFrame(engine::Transform* canvas, const std::string& name, Vec2 panelSize) {
     engine::RectTransform* root = engine::CreateUiObject(name, canvas);
     root->Stretch();
@@ -406,7 +440,11 @@ WindowParts AddWindowFrame(engine::Transform* canvas, const std::string& name, V
     // Hidden at the start, as every window starts.
     root->gameObject().AddComponent<engine::GraphicRaycaster>()->SetEnabled(false);
     root->gameObject().AddComponent<engine::CanvasGroup>()->alpha = 0;
-    engine::RectTransform* panel = AddPanel(&root->transform(), "Panel", {0, 0}, panelSize);
+    // Between the backdrop and the panel: shrinks the panel into a window narrower than it.
+    engine::RectTransform* fit = engine::CreateUiObject("Fit", &root->transform());
+    fit->Stretch();
+    fit->gameObject().AddComponent<FitInParent>()->Content = panelSize + Vec2{60, 60};
+    engine::RectTransform* panel = AddPanel(&fit->transform(), "Panel", {0, 0}, panelSize);
     game::WirePopupFade(*root->gameObject().AddComponent<engine::Animator>(), 0.25f, &panel->gameObject());
     return {&root->gameObject(), panel};
 }

@@ -31,7 +31,7 @@ inline constexpr Color Focus = Color::Hex(0xFFC23A);      // the focus ring
 inline constexpr Color Backdrop = Color{0.12f, 0.08f, 0.16f, 0.55f};
 }  // namespace palette
 
-// The menus' canvas: 1920 x 1080 reference, the whole reference area always visible.
+// The menus' canvas: 1920 x 1080 reference, scaled by the screen's shorter side.
 engine::RectTransform* AddCanvas(const std::string& name, int sortingOrder);
 
 // A plain image (a colour, or a sprite set afterwards) centred in its parent.
@@ -71,6 +71,25 @@ engine::Slider* AddSlider(engine::Transform* parent, const std::string& name, Ve
 engine::Button* AddPauseButton(engine::Transform* parent, Vec2 center);
 // A round arrow button for pointers and touch, pointing right or left; moves never land on it.
 engine::Button* AddArrowButton(engine::Transform* parent, const std::string& name, Vec2 center, bool right);
+
+// The same at the top of the canvas: in its upper right corner on a landscape screen, above
+// the middle on a portrait one (where the play field's panels take the corners).
+engine::Button* AddTopPauseButton(engine::Transform* parent);
+
+// Pins its rectangle to one of two places by the screen's orientation.
+class PlaceByOrientation : public engine::Component {
+public:
+    Vec2 LandscapeAnchor, LandscapePosition, PortraitAnchor, PortraitPosition;
+    void Update() override;
+};
+
+// Scales its object down (never up) so that content of the given size fits the parent's
+// rectangle: a popup panel in a window narrower than the panel.
+class FitInParent : public engine::Component {
+public:
+    Vec2 Content;
+    void Update() override;
+};
 
 // Gives an entry its focus marker (a pulsing ring) and the parts the menu uses to show focus.
 void AddFocusRing(engine::Selectable& entry, Vec2 size, float radius);

@@ -37,6 +37,8 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, ScreenMatchMode mode, float 
             return std::min(rx, ry);
         case ScreenMatchMode::Shrink:
             return std::max(rx, ry);
+        case ScreenMatchMode::ShorterSide:
+            return std::min(screen.x, screen.y) / std::min(reference.x, reference.y);
         case ScreenMatchMode::MatchWidthOrHeight:
             break;
     }

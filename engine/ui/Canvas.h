@@ -25,8 +25,9 @@ public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
     // How the reference resolution meets a screen of another shape: a blend of the width and
     // height ratios (logarithmic, 0 = width, 1 = height), the smaller ratio (the whole reference
-    // area stays visible) or the larger one (the reference area fills the screen).
-    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+    // area stays visible), the larger one (the reference area fills the screen), or the ratio of
+    // the shorter sides (a layout keeps its size when the screen turns to portrait).
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink, ShorterSide };
 
     static constexpr int DrawOrderStride = 10000;
 

@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
                                            ScaleCase{{1080, 1920}, Mode::MatchWidthOrHeight, 0.5f, 1.0f},
                                            ScaleCase{{3840, 1080}, Mode::MatchWidthOrHeight, 1.0f, 1.0f},
                                            ScaleCase{{3840, 1080}, Mode::MatchWidthOrHeight, 0.0f, 2.0f},
+                                           // The shorter sides match, whichever way the screen is turned.
+                                           ScaleCase{{1080, 1920}, Mode::ShorterSide, 0, 1.0f},
+                                           ScaleCase{{720, 1280}, Mode::ShorterSide, 0, 2.0f / 3.0f},
+                                           ScaleCase{{2560, 1080}, Mode::ShorterSide, 0, 1.0f},
                                            // A zero-sized screen (a minimised window) must not divide by zero.
                                            ScaleCase{{0, 0}, Mode::Expand, 0, 1.0f}));
 
