@@ -84,9 +84,10 @@ void BuildMenuContent(engine::Scene&) {
     AddBackground(c);
     AddDecorations(c);
     // The title with a warm offset copy beneath it.
-    AddLabel(c, "TitleShadow", "Title", At(966, 852), {1400, 200}, 150, engine::Color::Hex(0xF4A584));
-    AddLabel(c, "Title", "Title", At(960, 860), {1400, 200}, 150);
-    AddLabel(c, "Subtitle", "Subtitle", At(960, 735), {1200, 70}, 46, palette::InkSoft);
+    // No wider than a portrait screen.
+    AddLabel(c, "TitleShadow", "Title", At(966, 852), {1000, 200}, 150, engine::Color::Hex(0xF4A584));
+    AddLabel(c, "Title", "Title", At(960, 860), {1000, 200}, 150);
+    AddLabel(c, "Subtitle", "Subtitle", At(960, 735), {1000, 70}, 46, palette::InkSoft);
 
     engine::RectTransform* menuRoot = engine::CreateUiObject("HomeMenu", c);
     menuRoot->Stretch();

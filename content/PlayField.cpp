@@ -340,7 +340,7 @@ GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, gam
     player->Charge = &charge;
     player->Customization = &custom;
 
-    GameObject* character = Child(*dropper, "Character", {0, 0.22f});
+    GameObject* character = Child(*dropper, "Character", {0, 0.14f});
     custom.CharacterRenderer = Picture(*character, nullptr, CharacterLayer);
 
     GameObject* hand = Child(*dropper, "HandBubble", {0, L::HandOffset});

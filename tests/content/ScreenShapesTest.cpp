@@ -1,0 +1,161 @@
+// The real scenes in offscreen frames of every common shape: the play field's jar, floor and
+// panels inside the picture with the camera fitted to the shape, backgrounds that cover it
+// unstretched, popups that fit the screen and keep a readable size, the title screen's parts
+// inside the picture and round; screenshots of each for the build's screenshots folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/content/FieldOnScreen.h"
+#include "tests/support/ScreenGuard.h"
+#include "tests/support/TempFolder.h"
+#include "content/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/scenes/CameraScaler.h"
+#include "game/scenes/PopupController.h"
+
+using namespace engine;
+
+namespace {
+
+struct Shape {
+    int width, height;
+    std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+class ScreenShapes : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        Platform::SetPersistentDataPath(folder_.Path());
+        Localization::SetSelectedLocale({"en", "English"});
+        RenderOptions options;
+        options.mode = RenderMode::Offscreen;
+        options.width = GetParam().width;
+        options.height = GetParam().height;
+        render_ = std::make_unique<RenderSystem>(options);
+        ASSERT_TRUE(render_->ok());
+        engine_.AddSystem(&physics_);
+        content::RegisterScenes(engine_.scenes());
+    }
+    void TearDown() override {
+        engine_.RemoveSystem(&physics_);
+        Platform::SetPersistentDataPath({});
+    }
+    void Load(const std::string& scene) {
+        engine_.scenes().LoadScene(scene);
+        engine_.StepSeconds(1.0);  // the overlay's fade, the first orb's arrival
+    }
+    void Screenshot(const std::string& name) {
+        Canvas::RefreshAllDrawOrders();
+        render_->DrawFrame();
+        const char* dir = std::getenv("ORB_BINARY_DIR");
+        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "screenshots";
+        std::filesystem::create_directories(out);
+        EXPECT_TRUE(render_->SavePng(out / (name + "-" + GetParam().Name() + ".png")));
+    }
+    static RectTransform* Named(const std::string& name) {
+        for (auto* rt : Engine::Current().scenes().FindObjectsOfType<RectTransform>())
+            if (rt->gameObject().name == name) return rt;
+        return nullptr;
+    }
+    static ::testing::AssertionResult Inside(const Rect& r) {
+        const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+        if (r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << r.x << ", " << r.y << ") + " << r.width << " x " << r.height
+                                             << " outside " << w << " x " << h;
+    }
+    // The picture's colour at the four corners of the screen.
+    void ExpectCornersDrawn(Color clear) {
+        const int w = GetParam().width, h = GetParam().height;
+        for (auto [x, y] : {std::pair{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}}) {
+            Color c = render_->PixelAt(x, y);
+            EXPECT_FALSE(std::abs(c.r - clear.r) < 0.02f && std::abs(c.g - clear.g) < 0.02f &&
+                         std::abs(c.b - clear.b) < 0.02f)
+                << "the clear colour shows at " << x << ", " << y;
+        }
+    }
+
+    test::ScreenGuard screen_;  // the offscreen target sets the screen's size
+    test::TempFolder folder_;
+    Engine engine_;
+    PhysicsWorld physics_;
+    std::unique_ptr<RenderSystem> render_;
+};
+
+TEST_P(ScreenShapes, PlayFieldShowsTheWholeJarAndEveryPanel) {
+    Load("Main");
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const float aspect = static_cast<float>(GetParam().width) / static_cast<float>(GetParam().height);
+    if (aspect >= 1.777f) {
+        EXPECT_FLOAT_EQ(camera->orthographicSize, 5);
+    } else {
+        // The design width still fits.
+        EXPECT_NEAR(camera->orthographicSize * aspect, game::CameraScaler::DesignHalfWidth, 0.01f);
+    }
+    for (const std::string& part : test::FieldParts()) EXPECT_TRUE(test::OnScreen(part)) << part;
+
+    // The background covers the whole picture: no corner shows the clear colour.
+    camera->backgroundColor = Color{1, 0, 1, 1};
+    Screenshot("field");
+    ExpectCornersDrawn(camera->backgroundColor);
+}
+
+TEST_P(ScreenShapes, PopupsFitTheScreenAtAReadableSize) {
+    Load("Main");
+    auto& popups = *game::PopupController::Instance();
+    const float shorter = static_cast<float>(std::min(GetParam().width, GetParam().height));
+    for (auto [kind, window] : {std::pair{game::PopupType::Pause, "PauseWindow"},
+                                {game::PopupType::Settings, "SettingsWindow"},
+                                {game::PopupType::Loose, "LooseWindow"}}) {
+        SCOPED_TRACE(window);
+        popups.SetActive(true, {kind});
+        engine_.StepSeconds(0.5);
+        RectTransform* root = Named(window);
+        ASSERT_NE(root, nullptr);
+        RectTransform* panel = root->transform().Find("Fit/Panel")->gameObject().GetComponent<RectTransform>();
+        Rect bounds = panel->ScreenBounds();
+        EXPECT_TRUE(Inside(bounds));
+        // Not a tiny panel: at least half of the shorter side in one direction.
+        EXPECT_GT(std::max(bounds.width, bounds.height), 0.5f * shorter);
+        if (kind == game::PopupType::Settings) Screenshot("settings");
+        popups.CloseAll();
+        engine_.StepSeconds(0.3);
+    }
+    EXPECT_TRUE(Inside(Named("PauseButton")->ScreenBounds()));
+}
+
+TEST_P(ScreenShapes, TitleScreenFitsAndStaysRound) {
+    Load("Menu");
+    for (const char* name : {"Title", "Play", "Exit", "VersionText"}) EXPECT_TRUE(Inside(Named(name)->ScreenBounds())) << name;
+    // Decorations stay round and their pictures unstretched.
+    Rect orb = Named("Orb")->ScreenBounds();
+    EXPECT_NEAR(orb.width, orb.height, 1.0f);
+    RectTransform* background = Named("Background");
+    auto* image = background->gameObject().GetComponent<Image>();
+    Rect area = background->ScreenBounds();
+    ASSERT_TRUE(image->sprite);
+    EXPECT_NEAR(static_cast<float>(image->sprite->width()) / static_cast<float>(image->sprite->height()),
+                area.width / area.height, 0.02f);
+    Screenshot("title");
+    ExpectCornersDrawn(Color{0, 0, 0, 1});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenShapes,
+                         ::testing::Values(Shape{1920, 1080}, Shape{1280, 720}, Shape{2560, 1080}, Shape{1080, 1920},
+                                           Shape{1024, 768}),
+                         [](const auto& info) { return info.param.Name(); });
+
+}  // namespace
