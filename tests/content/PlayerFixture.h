@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/support/Screenshots.h"
 #include "content/MainPopups.h"
 #include "content/MenuScene.h"
 #include "content/PopupControllers.h"
@@ -154,10 +155,7 @@ protected:
     void Screenshot(const std::string& name) {
         Canvas::RefreshAllDrawOrders();
         render_->DrawFrame();
-        const char* dir = std::getenv("ORB_BINARY_DIR");
-        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "screenshots";
-        std::filesystem::create_directories(out);
-        EXPECT_TRUE(render_->SavePng(out / (name + ".png")));
+        EXPECT_TRUE(render_->SavePng(test::ScreenshotPath(name)));
     }
     Color PixelAt(Vec2 screenPoint) const {
         return render_->PixelAt(static_cast<int>(screenPoint.x), Height - 1 - static_cast<int>(screenPoint.y));

@@ -11,6 +11,7 @@
 
 #include "tests/content/FieldOnScreen.h"
 #include "tests/support/ScreenGuard.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -59,10 +60,7 @@ protected:
     void Screenshot(const std::string& name) {
         Canvas::RefreshAllDrawOrders();
         render_->DrawFrame();
-        const char* dir = std::getenv("ORB_BINARY_DIR");
-        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "screenshots";
-        std::filesystem::create_directories(out);
-        EXPECT_TRUE(render_->SavePng(out / (name + "-" + GetParam().Name() + ".png")));
+        EXPECT_TRUE(render_->SavePng(test::ScreenshotPath(name + "-" + GetParam().Name())));
     }
     static RectTransform* Named(const std::string& name) {
         for (auto* rt : Engine::Current().scenes().FindObjectsOfType<RectTransform>())
