@@ -5,6 +5,8 @@
 
 #include "content/OrbArt.h"
 #include "content/Sounds.h"
+#include "content/Strings.h"
+#include "engine/platform/Localization.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -140,9 +142,17 @@ engine::Routine UnlockNotice::Banner() {
 void BestScoreText::Update() {
     auto* profile = game::ProfileController::Instance();
     int best = profile ? profile->Highscore.Value() : 0;
-    if (best == shown_) return;
+    bool relabel = LocaleChanged(locale_);
+    if (best == shown_ && !relabel) return;
     shown_ = best;
-    if (auto* text = gameObject().GetComponent<engine::TextRenderer>()) text->text = Prefix + std::to_string(best);
+    if (auto* text = gameObject().GetComponent<engine::TextRenderer>())
+        text->text = engine::Localization::GetString(StringTable, PrefixKey) + std::to_string(best);
+}
+
+void FieldLabel::Update() {
+    if (!LocaleChanged(locale_)) return;
+    if (auto* text = gameObject().GetComponent<engine::TextRenderer>())
+        text->text = engine::Localization::GetString(StringTable, Key);
 }
 
 }  // namespace content

@@ -71,11 +71,23 @@ private:
 
 class BestScoreText : public engine::Component {
 public:
-    std::string Prefix = "BEST ";
+    // The entry of the string table that stands before the number ("BEST ").
+    std::string PrefixKey = "FieldBest";
     void Update() override;
 
 private:
     int shown_ = -1;
+    std::string locale_;
+};
+
+// A label of the play field drawn in the world, in the player's language.
+class FieldLabel : public engine::Component {
+public:
+    std::string Key;
+    void Update() override;
+
+private:
+    std::string locale_;
 };
 
 }  // namespace content

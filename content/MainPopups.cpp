@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/Animator.h"
 #include "game/audio/AudioController.h"
+#include "engine/platform/Localization.h"
 #include "game/playfield/PlayArea.h"
 #include "game/scenes/LooseWindow.h"
 #include "game/scenes/PauseWindow.h"
@@ -25,13 +26,21 @@ using namespace ui;
 using engine::Vec2;
 using game::PopupType;
 
-// Fills the loss window from the play area's loss event, for as long as both exist.
-// When the game's score beat the best score it started with, the window also shows its
-// "new best" badge, with a fanfare.
+// Fills the loss window from the play area's loss event, for as long as both exist, with the
+// texts before the numbers in the player's language. When the game's score beat the best score
+// it started with, the window also shows its "new best" badge, with a fanfare.
 class LooseEventLink : public engine::Component {
 public:
     engine::Ref<game::LooseWindow> Window;
     engine::Ref<engine::GameObject> NewBest;
+
+    void Update() override {
+        game::LooseWindow* w = Window.Get();
+        if (!w || !LocaleChanged(locale_)) return;
+        w->ScorePrefix = engine::Localization::GetString(StringTable, "LooseScore");
+        w->HighscorePrefix = engine::Localization::GetString(StringTable, "LooseHighscore");
+        w->Refresh();
+    }
 
     void Start() override {
         area_ = engine::Engine::Current().scenes().FindObjectOfType<game::PlayArea>();
@@ -53,6 +62,7 @@ private:
     }
     engine::Ref<game::PlayArea> area_;
     int bestAtStart_ = 0;
+    std::string locale_;
 };
 
 void AddPauseWindow(engine::Transform* canvas) {
@@ -86,8 +96,8 @@ void AddLooseWindow(engine::Transform* canvas) {
                               },
                               {}});
     pulse->SetDefaultState("Pulse");
-    w->score = AddText(p, "Score", "分数: 0", {0, 175}, {700, 80}, 58);
-    w->highscore = AddText(p, "Highscore", "最高分: 0", {0, 100}, {700, 60}, 42, palette::InkSoft);
+    w->score = AddText(p, "Score", "", {0, 175}, {700, 80}, 58);
+    w->highscore = AddText(p, "Highscore", "", {0, 100}, {700, 60}, 42, palette::InkSoft);
     const Vec2 size{520, 100};
     AddButton(p, "Restart", "Restart", {0, -25}, size)->onClick.Add(w, &game::LooseWindow::RestartGame);
     AddButton(p, "Settings", "Settings", {0, -145}, size, ButtonStyle::Secondary)

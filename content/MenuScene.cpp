@@ -101,6 +101,8 @@ void BuildMenuContent(engine::Scene&) {
         ->onClick.Add(menu, &game::HomeMenu::Credits);
     engine::Button* language = AddButton(m, "Language", "Language", At(960, 240), size, ButtonStyle::Light);
     language->onClick.Add(menu, &game::HomeMenu::ChangeLanguage);
+    static const int keepChoice = 0;
+    language->onClick.Add(language, &keepChoice, [] { SaveChosenLanguage(); });
     language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language",
                                                                                        std::make_shared<LocaleName>());
     AddButton(m, "Exit", "Exit", At(960, 125), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);

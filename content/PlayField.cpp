@@ -12,6 +12,7 @@
 #include "content/OrbArt.h"
 #include "content/Sounds.h"
 #include "content/UiKit.h"
+#include "content/Strings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -316,15 +317,21 @@ game::ChargeController* AddEnergyBar(GameObject& interface, game::CustomizationC
 void AddPanels(GameObject& interface, game::FruitsController& fruits) {
     GameObject* scorePanel = InterfaceObject(interface, "ScorePanel", {-L::SideColumnX, 3.55f});
     Picture(*scorePanel, Pictures().scorePanel, PanelLayer);
-    Text(interface, "ScoreLabel", {-L::SideColumnX, 4.3f}, "SCORE", 0.42f, LabelInk);
+    Text(interface, "ScoreLabel", {-L::SideColumnX, 4.3f}, "", 0.42f, LabelInk)
+        ->gameObject()
+        .AddComponent<FieldLabel>()
+        ->Key = "FieldScore";
     fruits.ScoreField = Text(interface, "Score", {-L::SideColumnX, 3.55f}, "0", 0.95f, TextInk);
-    Text(interface, "BestScore", {-L::SideColumnX, 2.8f}, "BEST 0", 0.36f, LabelInk)
+    Text(interface, "BestScore", {-L::SideColumnX, 2.8f}, "", 0.36f, LabelInk)
         ->gameObject()
         .AddComponent<BestScoreText>();
 
     GameObject* nextPanel = InterfaceObject(interface, "NextPanel", {L::SideColumnX, 3.35f});
     Picture(*nextPanel, Pictures().nextPanel, PanelLayer);
-    Text(interface, "NextLabel", {L::SideColumnX, 4.3f}, "NEXT", 0.42f, LabelInk);
+    Text(interface, "NextLabel", {L::SideColumnX, 4.3f}, "", 0.42f, LabelInk)
+        ->gameObject()
+        .AddComponent<FieldLabel>()
+        ->Key = "FieldNext";
 }
 
 GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, game::PreviewController& preview,
@@ -420,6 +427,7 @@ void AddUnlockNotice() {
 }  // namespace
 
 void BuildPlayField(engine::Scene& scene) {
+    RegisterStrings();
     if (!engine::PhysicsWorld::current())
         engine::Log::Error("The play field is built without a physics world; nothing in it will move");
 

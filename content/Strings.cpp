@@ -1,10 +1,16 @@
 #include "content/Strings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/platform/Localization.h"
+#include "engine/platform/Platform.h"
+#include "game/settings/AtomicFile.h"
 
 namespace content {
 namespace {
@@ -45,6 +51,12 @@ const Entries English = {
     {"ReturnTitle", "Title screen"},
 
     {"LooseTitle", "Game over"},
+    {"LooseScore", "Score: "},
+    {"LooseHighscore", "Best: "},
+
+    {"FieldScore", "SCORE"},
+    {"FieldBest", "BEST "},
+    {"FieldNext", "NEXT"},
 
     {"TutorialTitle", "How to play"},
     {"TutorialText",
@@ -117,6 +129,12 @@ const Entries Chinese = {
     {"ReturnTitle", "返回标题"},
 
     {"LooseTitle", "游戏结束"},
+    {"LooseScore", "分数: "},
+    {"LooseHighscore", "最高分: "},
+
+    {"FieldScore", "分数"},
+    {"FieldBest", "最高分 "},
+    {"FieldNext", "下一个"},
 
     {"TutorialTitle", "玩法说明"},
     {"TutorialText",
@@ -158,13 +176,43 @@ const Entries Chinese = {
 }  // namespace
 
 void RegisterStrings() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    engine::Localization::SetAvailableLocales({{"en", "English"}, {"zh-Hans", "简体中文"}});
-    engine::Localization::AddEntries(StringTable, "en", English);
-    engine::Localization::AddEntries(StringTable, "zh-Hans", Chinese);
-    if (!engine::Localization::SelectedLocale()) engine::Localization::SelectPreferredLocale();
+    // Once per run, and again after the localization was reset (tests).
+    if (!engine::Localization::FindLocale("en")) {
+        engine::Localization::SetAvailableLocales({{"en", "English"}, {"zh-Hans", "简体中文"}});
+        engine::Localization::AddEntries(StringTable, "en", English);
+        engine::Localization::AddEntries(StringTable, "zh-Hans", Chinese);
+    }
+    if (engine::Localization::SelectedLocale()) return;
+    std::string error;
+    std::optional<std::string> saved =
+        game::ReadWholeFile(engine::Platform::PersistentDataPath() / LanguageFile, 64, error);
+    if (saved) {
+        // Written by us, but the file is outside input all the same: only a locale we offer counts.
+        std::string code = *saved;
+        code.erase(std::remove_if(code.begin(), code.end(), [](unsigned char c) { return std::isspace(c); }),
+                   code.end());
+        if (const engine::Locale* locale = engine::Localization::FindLocale(code)) {
+            engine::Localization::SetSelectedLocale(*locale);
+            return;
+        }
+    }
+    engine::Localization::SelectPreferredLocale();
+}
+
+void SaveChosenLanguage() {
+    auto locale = engine::Localization::SelectedLocale();
+    if (!locale) return;
+    std::string error;
+    if (!game::WriteFileAtomically(engine::Platform::PersistentDataPath() / LanguageFile, locale->code + "\n", error))
+        engine::Log::Warning("Cannot keep the chosen language: {0}", error);
+}
+
+bool LocaleChanged(std::string& seen) {
+    auto locale = engine::Localization::SelectedLocale();
+    std::string code = locale ? locale->code : std::string();
+    if (code == seen) return false;
+    seen = code;
+    return true;
 }
 
 }  // namespace content

@@ -58,6 +58,23 @@ void TrimSpaces(std::string& s) {
 }
 }  // namespace
 
+namespace {
+// Punctuation that never begins a line (Chinese and Japanese line-breaking rules): a line that
+// would begin with it takes the character before it along.
+bool ClosesLine(const std::string& unit) {
+    static const char* const marks[] = {"。", "，", "、", "！", "？", "；", "：", "）", "」", "』", "》", "】", "”", "’", "…"};
+    for (const char* m : marks)
+        if (unit == m) return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& units) {
+    std::string out;
+    for (const std::string& u : units) out += u;
+    return out;
+}
+}  // namespace
+
 std::vector<std::string> Text::WrapLines(const std::string& text, int pixelSize, float maxWidth) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -65,14 +82,24 @@ std::vector<std::string> Text::WrapLines(const std::string& text, int pixelSize,
         size_t end = text.find('\n', start);
         std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string line;
+        std::vector<std::string> units;  // the line's units
         for (const std::string& unit : Units(paragraph)) {
             std::string candidate = line + unit;
             if (!line.empty() && unit != " " && Font::Measure(candidate, pixelSize).x > maxWidth) {
+                std::vector<std::string> carried;
+                if (ClosesLine(unit) && units.size() > 1 && units.back() != " ") {
+                    carried.push_back(units.back());
+                    units.pop_back();
+                    line = Joined(units);
+                }
                 TrimSpaces(line);
                 lines.push_back(line);
-                line = unit;
+                carried.push_back(unit);
+                units = carried;
+                line = Joined(units);
             } else {
                 line = std::move(candidate);
+                units.push_back(unit);
             }
         }
         TrimSpaces(line);

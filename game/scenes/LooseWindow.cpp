@@ -9,6 +9,8 @@
 namespace game {
 
 void LooseWindow::DisplayLoosePanel(int finalScore, int bestScore) {
+    finalScore_ = finalScore;
+    bestScore_ = bestScore;
     if (auto* t = score.Get()) t->text = ScorePrefix + std::to_string(finalScore);
     if (auto* t = highscore.Get()) t->text = HighscorePrefix + std::to_string(bestScore);
 }

@@ -13,8 +13,9 @@ namespace game {
 
 class LooseWindow : public PopupWindow {
 public:
-    static constexpr const char* ScorePrefix = "分数: ";
-    static constexpr const char* HighscorePrefix = "最高分: ";
+    // What stands before each number; the scene data gives them in the player's language.
+    std::string ScorePrefix = "分数: ";
+    std::string HighscorePrefix = "最高分: ";
 
     engine::Ref<engine::Text> score;
     engine::Ref<engine::Text> highscore;
@@ -28,10 +29,16 @@ public:
         DisplayLoosePanel(val.Score, val.Highscore);
     }
     void DisplayLoosePanel(int finalScore, int bestScore);
+    // Writes the last scores again, with the prefixes as they are now (the language changed).
+    void Refresh() { DisplayLoosePanel(finalScore_, bestScore_); }
 
     void RestartGame();
     void Settings();
     void ReturnTitle();
+
+private:
+    int finalScore_ = 0;
+    int bestScore_ = 0;
 };
 
 }  // namespace game

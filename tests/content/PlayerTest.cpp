@@ -114,10 +114,14 @@ TEST_F(Player, TheLossWindowInBothLanguages) {
     loose->DisplayLoosePanel(e);
     EXPECT_TRUE(Popups().IsActive(PopupType::Loose));
     Settle();
-    EXPECT_EQ(loose->score->text, "分数: 1280");
+    // Every text in the player's language, also when it changes while the window is open.
+    EXPECT_EQ(loose->score->text, "Score: 1280");
+    EXPECT_EQ(loose->highscore->text, "Best: 4096");
     Screenshot("ui-loose-en");
     Localization::SetSelectedLocale(Chinese);
     Frame();
+    EXPECT_EQ(loose->score->text, "分数: 1280");
+    EXPECT_EQ(loose->highscore->text, "最高分: 4096");
     Screenshot("ui-loose-zh");
 
     // Losing the window's focus now opens no pause over the loss.

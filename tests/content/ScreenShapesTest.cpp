@@ -4,24 +4,11 @@
 // inside the picture and round; screenshots of each for the build's screenshots folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "tests/content/FieldOnScreen.h"
-#include "tests/support/ScreenGuard.h"
-#include "tests/support/Screenshots.h"
-#include "tests/support/TempFolder.h"
-#include "content/Scenes.h"
-#include "engine/core/Engine.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/Localization.h"
-#include "engine/platform/Platform.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/ui/Canvas.h"
+#include "tests/content/RealScenes.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/scenes/CameraScaler.h"
 #include "game/scenes/PopupController.h"
@@ -35,38 +22,14 @@ struct Shape {
     std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
 
-class ScreenShapes : public ::testing::TestWithParam<Shape> {
+class ScreenShapes : public ::testing::TestWithParam<Shape>, public test::RealScenes {
 protected:
+    ScreenShapes() : RealScenes(GetParam().width, GetParam().height) {}
     void SetUp() override {
-        Platform::SetPersistentDataPath(folder_.Path());
-        Localization::SetSelectedLocale({"en", "English"});
-        RenderOptions options;
-        options.mode = RenderMode::Offscreen;
-        options.width = GetParam().width;
-        options.height = GetParam().height;
-        render_ = std::make_unique<RenderSystem>(options);
         ASSERT_TRUE(render_->ok());
-        engine_.AddSystem(&physics_);
-        content::RegisterScenes(engine_.scenes());
+        Localization::SetSelectedLocale({"en", "English"});
     }
-    void TearDown() override {
-        engine_.RemoveSystem(&physics_);
-        Platform::SetPersistentDataPath({});
-    }
-    void Load(const std::string& scene) {
-        engine_.scenes().LoadScene(scene);
-        engine_.StepSeconds(1.0);  // the overlay's fade, the first orb's arrival
-    }
-    void Screenshot(const std::string& name) {
-        Canvas::RefreshAllDrawOrders();
-        render_->DrawFrame();
-        EXPECT_TRUE(render_->SavePng(test::ScreenshotPath(name + "-" + GetParam().Name())));
-    }
-    static RectTransform* Named(const std::string& name) {
-        for (auto* rt : Engine::Current().scenes().FindObjectsOfType<RectTransform>())
-            if (rt->gameObject().name == name) return rt;
-        return nullptr;
-    }
+    void Screenshot(const std::string& name) { RealScenes::Screenshot(name + "-" + GetParam().Name()); }
     static ::testing::AssertionResult Inside(const Rect& r) {
         const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
         if (r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
@@ -85,11 +48,7 @@ protected:
         }
     }
 
-    test::ScreenGuard screen_;  // the offscreen target sets the screen's size
-    test::TempFolder folder_;
-    Engine engine_;
-    PhysicsWorld physics_;
-    std::unique_ptr<RenderSystem> render_;
+    test::LocaleGuard locale_;
 };
 
 TEST_P(ScreenShapes, PlayFieldShowsTheWholeJarAndEveryPanel) {

@@ -156,6 +156,18 @@ TEST_F(Drawing, TextInBothScriptsWrapsAndAligns) {
     std::string joined;
     for (auto& l : zh) joined += l;
     EXPECT_EQ(joined, "高亮显示可以合并的水果");
+    // Closing punctuation never starts a line: at every width it takes its character along.
+    const std::string sentence = "两个相同的球碰到一起，会合成更大的下一级球。";
+    for (float width = 120; width <= 900; width += 30) {
+        SCOPED_TRACE(width);
+        std::string all;
+        for (const std::string& l : Text::WrapLines(sentence, 60, width)) {
+            EXPECT_NE(l.rfind("。", 0), 0u) << l;
+            EXPECT_NE(l.rfind("，", 0), 0u) << l;
+            all += l;
+        }
+        EXPECT_EQ(all, sentence);
+    }
 
     // A text that cannot fit is set smaller rather than spilling out.
     t->wrap = false;
