@@ -6,6 +6,7 @@
 #include "content/SettingsPopup.h"
 #include "content/Sounds.h"
 #include "content/Strings.h"
+#include "content/TutorialPopup.h"
 #include "content/UiKit.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Animator.h"
@@ -15,7 +16,6 @@
 #include "game/scenes/LooseWindow.h"
 #include "game/scenes/PauseWindow.h"
 #include "game/scenes/PopupController.h"
-#include "game/scenes/TutorialWindow.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
 
@@ -109,21 +109,6 @@ void AddLooseWindow(engine::Transform* canvas) {
     link->NewBest = &best->gameObject();
 }
 
-void AddTutorialWindow(engine::Transform* canvas) {
-    engine::RectTransform* panel = nullptr;
-    auto* w = AddWindow<game::TutorialWindow>(canvas, "TutorialWindow", {1240, 780}, {PopupType::Loose}, panel);
-    engine::Transform* p = &panel->transform();
-    AddLabel(p, "Title", "TutorialTitle", {0, 300}, {900, 100}, 68);
-    engine::Text* text = AddLabel(p, "Text", "TutorialText", {0, 30}, {1080, 400}, 38, ui::palette::Ink,
-                                  engine::Text::HorizontalAlign::Left);
-    text->verticalAlignment = engine::Text::VerticalAlign::Middle;
-    AddButton(p, "Ok", "TutorialOk", {0, -295}, {420, 100})->onClick.Add(w, &game::TutorialWindow::Close);
-    w->TutorialEnabled = [] {
-        auto* settings = game::SettingsController::Instance();
-        return settings && settings->Settings().TutorialEnabled().Value();
-    };
-}
-
 }  // namespace
 
 void BuildMainPopups(engine::Scene&) {
@@ -137,7 +122,7 @@ void BuildMainPopups(engine::Scene&) {
     AddPauseWindow(c);
     AddLooseWindow(c);
     AddSettingsWindow(c, false);
-    AddTutorialWindow(c);
+    AddTutorialWindow(c, true);
 }
 
 }  // namespace content

@@ -3,12 +3,14 @@
 #include "content/CharacterPicker.h"
 #include "content/SettingsPopup.h"
 #include "content/Strings.h"
+#include "content/TutorialPopup.h"
 #include "content/UiKit.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "game/ads/ExtraInfoModule.h"
 #include "game/scenes/CreditsWindow.h"
 #include "game/scenes/HomeMenu.h"
+#include "game/scenes/PopupController.h"
 #include "game/scenes/VersionText.h"
 
 namespace content {
@@ -93,33 +95,43 @@ void BuildMenuContent(engine::Scene&) {
     menuRoot->Stretch();
     auto* menu = menuRoot->gameObject().AddComponent<game::HomeMenu>();
     engine::Transform* m = &menuRoot->transform();
-    const Vec2 size{560, 96};
-    AddButton(m, "Play", "Play", At(960, 585), size)->onClick.Add(menu, &game::HomeMenu::PlayGame);
-    AddButton(m, "Settings", "Settings", At(960, 470), size, ButtonStyle::Light)
+    const Vec2 size{560, 88};
+    AddButton(m, "Play", "Play", At(960, 600), size)->onClick.Add(menu, &game::HomeMenu::PlayGame);
+    // The tutorial again, whenever the player wants it (also after "do not show again").
+    engine::Button* howTo = AddButton(m, "HowToPlay", "HowToPlay", At(960, 500), size, ButtonStyle::Light);
+    static const int openTutorial = 0;
+    howTo->onClick.Add(howTo, &openTutorial, [] {
+        if (auto* popups = game::PopupController::Instance()) popups->SetActive(true, {game::PopupType::Tutorial});
+    });
+    AddButton(m, "Settings", "Settings", At(960, 400), size, ButtonStyle::Light)
         ->onClick.Add(menu, &game::HomeMenu::Settings);
-    AddButton(m, "Credits", "Credits", At(960, 355), size, ButtonStyle::Light)
+    AddButton(m, "Credits", "Credits", At(960, 300), size, ButtonStyle::Light)
         ->onClick.Add(menu, &game::HomeMenu::Credits);
-    engine::Button* language = AddButton(m, "Language", "Language", At(960, 240), size, ButtonStyle::Light);
+    engine::Button* language = AddButton(m, "Language", "Language", At(960, 200), size, ButtonStyle::Light);
     language->onClick.Add(menu, &game::HomeMenu::ChangeLanguage);
     static const int keepChoice = 0;
     language->onClick.Add(language, &keepChoice, [] { SaveChosenLanguage(); });
     language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language",
                                                                                        std::make_shared<LocaleName>());
-    AddButton(m, "Exit", "Exit", At(960, 125), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);
-    // The privacy information panel lives for the whole run; the title screen opens it.
-    AddButton(m, "Privacy", "Privacy", At(1750, 60), {260, 76}, ButtonStyle::Light)->onClick.Add(menu, menu, [] {
-        if (auto* privacy = game::ExtraInfoModule::Instance()) privacy->ShowExtraInfoPanel();
+    AddButton(m, "Exit", "Exit", At(960, 100), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);
+    // The privacy information panel lives for the whole run; the title screen opens it. It keeps
+    // its place from the lower right corner, whatever the window's shape.
+    engine::Button* privacy = AddButton(m, "Privacy", "Privacy", {}, {260, 76}, ButtonStyle::Light);
+    privacy->onClick.Add(menu, menu, [] {
+        if (auto* panel = game::ExtraInfoModule::Instance()) panel->ShowExtraInfoPanel();
     });
+    privacy->gameObject().GetComponent<engine::RectTransform>()->SetAnchored({1, 0}, {-170, 60}, {260, 76});
 
     // Beside the menu, so that moving through the menu's entries never lands on it.
     AddCharacterPicker(c, At(1596, 450));
-    engine::Text* version =
-        AddText(c, "VersionText", {}, {0, 0}, {600, 40}, 24, palette::InkSoft, engine::Text::HorizontalAlign::Right);
-    version->rectTransform()->SetAnchored({1, 0}, {-24, 18}, {600, 40}, {1, 0});
+    // Below the menu, clear of the corners' orbs and buttons.
+    engine::Text* version = AddText(c, "VersionText", {}, {0, 0}, {600, 34}, 22, palette::InkSoft);
+    version->rectTransform()->SetAnchored({0.5f, 0}, {0, 12}, {600, 34}, {0.5f, 0});
     version->gameObject().AddComponent<game::VersionText>();
 
     AddSettingsWindow(c, true);
     AddCreditsWindow(c);
+    AddTutorialWindow(c, false);
 }
 
 }  // namespace content

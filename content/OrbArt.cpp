@@ -10,18 +10,20 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
+// Eleven hues around the colour wheel, at least 24 degrees apart, in an order in which
+// neighbouring levels are far apart: no two levels can be taken for each other.
 constexpr std::array<uint32_t, MaximumLevel> Palette = {
-    0xF25F7A,  // rose
-    0xFF9F43,  // amber
-    0x9B6BE6,  // violet
-    0xFFD54A,  // sun
-    0x3EC1D3,  // teal
-    0xFF6B6B,  // coral
-    0x7BD88F,  // mint
-    0x5B8DEF,  // blue
-    0xF78FD0,  // pink
-    0xB7E35A,  // lime
-    0xFFC23A,  // gold
+    0xF25F7A,  // rose        348°
+    0xFF8243,  // tangerine    20°
+    0x9B6BE6,  // violet      262°
+    0xB7E35A,  // lime         79°
+    0x4CC9F0,  // sky         194°
+    0xD65BD6,  // magenta     300°
+    0x7AD66A,  // green       111°
+    0x5B7FEF,  // blue        225°
+    0xF78FD0,  // pink        323°
+    0x3CC8A8,  // teal        166°
+    0xFFC23A,  // gold         41°
 };
 
 constexpr engine::Color Ink = engine::Color::Hex(0x3B2A2E);

@@ -21,6 +21,7 @@ const Entries English = {
     {"Title", "Orb Merge"},
     {"Subtitle", "Drop. Touch. Merge."},
     {"Play", "Play"},
+    {"HowToPlay", "How to play"},
     {"Settings", "Settings"},
     {"Credits", "Credits"},
     {"Exit", "Exit"},
@@ -59,12 +60,16 @@ const Entries English = {
     {"FieldNext", "NEXT"},
 
     {"TutorialTitle", "How to play"},
+    {"TutorialMouse", "Move the mouse, click to drop"},
+    {"TutorialKeys", "Arrow keys or A / D move"},
+    {"TutorialSpace", "Space drops"},
     {"TutorialText",
-     "Move with the arrow keys, A and D or the left stick; drop an orb with Space or the A button.\n"
      "Two equal orbs that touch merge into the next, bigger one.\n"
-     "Merges fill the energy bar; when it is full, press E or the X button for your ability.\n"
-     "Keep the orbs below the line at the top of the jar! Esc or Start pauses."},
+     "Merges fill the energy bar; when it is full, press E (or the X button) for your ability.\n"
+     "Keep the orbs below the line at the top of the jar! Esc pauses. A game pad works too: "
+     "the left stick moves, A drops."},
     {"TutorialOk", "Got it"},
+    {"TutorialNeverAgain", "Don't show again"},
 
     {"CreditsTitle", "Credits"},
     {"CreditsIntro", "Orb Merge is built on these free projects. Thank you!"},
@@ -99,6 +104,7 @@ const Entries Chinese = {
     {"Title", "合成球球"},
     {"Subtitle", "投下 · 碰撞 · 合成"},
     {"Play", "开始游戏"},
+    {"HowToPlay", "玩法说明"},
     {"Settings", "设置"},
     {"Credits", "鸣谢"},
     {"Exit", "退出"},
@@ -137,12 +143,15 @@ const Entries Chinese = {
     {"FieldNext", "下一个"},
 
     {"TutorialTitle", "玩法说明"},
+    {"TutorialMouse", "移动鼠标，点击投下"},
+    {"TutorialKeys", "方向键或 A / D 键移动"},
+    {"TutorialSpace", "空格键投下"},
     {"TutorialText",
-     "用方向键、A 和 D 键或左摇杆移动；按空格键或 A 键投下一个球。\n"
      "两个相同的球碰到一起，会合成更大的下一级球。\n"
-     "合成会充能；能量条充满后，按 E 键或 X 键使用能力。\n"
-     "别让球堆到罐子顶部的线上方！按 Esc 或 Start 键暂停。"},
+     "合成会充能；能量条充满后，按 E 键（或手柄 X 键）使用能力。\n"
+     "别让球堆到罐子顶部的线上方！按 Esc 键暂停。也可以用手柄：左摇杆移动，A 键投下。"},
     {"TutorialOk", "知道了"},
+    {"TutorialNeverAgain", "不再显示"},
 
     {"CreditsTitle", "鸣谢"},
     {"CreditsIntro", "合成球球使用了以下自由软件项目，谢谢！"},

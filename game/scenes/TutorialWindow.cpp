@@ -9,7 +9,13 @@ void TutorialWindow::Start() {
     PopupWindow::Start();
     auto* sc = SceneController::Instance();
     auto* pc = PopupController::Instance();
-    if (sc && pc && sc->IsDifferentScene && TutorialEnabled && TutorialEnabled()) pc->Show({PopupType::Tutorial});
+    if (OpensByItself && sc && pc && sc->IsDifferentScene && TutorialEnabled && TutorialEnabled())
+        pc->Show({PopupType::Tutorial});
+}
+
+void TutorialWindow::CloseForGood() {
+    Close();
+    if (DisableTutorial) DisableTutorial();
 }
 
 void TutorialWindow::Close() {

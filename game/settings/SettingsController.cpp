@@ -54,6 +54,13 @@ void SettingsController::Save() {
         engine::Log::Error("The settings file could not be written. {0}", error);
 }
 
+void SettingsController::SaveSetting(ISettingsValue<>& setting) {
+    setting.Persist();
+    std::string error;
+    if (!WriteFileAtomically(Config, SettingsValuesConverter::ToText(*_Settings), error))
+        engine::Log::Error("The settings file could not be written. {0}", error);
+}
+
 void SettingsController::Cancel() { _Settings->Drop(); }
 
 void SettingsController::Show() {

@@ -39,6 +39,9 @@ public:
     void Load();
     // Saves every unsaved change and writes the file whole.
     void Save();
+    // Saves this one setting's change and writes the file whole, leaving the other settings'
+    // unsaved changes as they are (a choice made outside the settings window).
+    void SaveSetting(ISettingsValue<>& setting);
     // Throws every unsaved change away.
     void Cancel();
     void Show();

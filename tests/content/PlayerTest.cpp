@@ -2,6 +2,9 @@
 // the screenshots of the title, the settings window and the loss window in both languages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/content/PlayerFixture.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/Slider.h"
@@ -49,6 +52,8 @@ TEST_F(Player, TitleScreenInBothLanguages) {
 
 TEST_F(Player, KeysOpenTheSettingsAndTheMouseCancelsThem) {
     Start("Menu");
+    Key(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(Selected(), Named("HowToPlay", "HomeMenu"));
     Key(SDL_SCANCODE_DOWN);
     EXPECT_EQ(Selected(), Named("Settings", "HomeMenu"));
     Key(SDL_SCANCODE_RETURN);
@@ -192,6 +197,38 @@ TEST_F(Player, ThePauseButtonAndTheTutorialOnTheWayIn) {
     // While the pause is open its backdrop covers the button.
     Click(Named("PauseButton"));
     EXPECT_EQ(Popups().ActivePopupsCount(), 1);
+}
+
+TEST_F(Player, TheTutorialOpensFromTheTitleAndCanBeDismissedForGood) {
+    Start("Menu");
+    // Back on the title after a game, it does not open by itself.
+    EXPECT_FALSE(Popups().IsActive(PopupType::Tutorial));
+    Click(Named("HowToPlay", "HomeMenu"));
+    Settle();
+    ASSERT_TRUE(Popups().IsActive(PopupType::Tutorial));
+    // The mouse is shown beside the keys.
+    EXPECT_EQ(TextOf(Named("MouseCaption", "TutorialWindow")), "Move the mouse, click to drop");
+    Localization::SetSelectedLocale(Chinese);
+    Frame();
+    Screenshot("ui-tutorial-zh");
+    Localization::SetSelectedLocale(English);
+
+    auto& settings = game::SettingsController::Instance()->Settings();
+    Click(Named("NeverAgain", "TutorialWindow"));
+    EXPECT_FALSE(Popups().IsActive(PopupType::Tutorial));
+    EXPECT_FALSE(settings.TutorialEnabled().Value());
+    // Kept in the file; the other settings' unsaved changes stay unsaved.
+    std::ifstream in(folder_ / "config.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("\"TutorialEnabled\": false"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"MouseControlEnabled\": false"), std::string::npos) << text;
+    EXPECT_TRUE(settings.MouseControlEnabled().Value());
+
+    // Entering the game no longer shows it; the title's button still does.
+    Click(Named("Play"));
+    Settle(1.5);
+    ASSERT_EQ(engine_.scenes().ActiveSceneName(), "Main");
+    EXPECT_FALSE(Popups().IsActive(PopupType::Tutorial));
 }
 
 }  // namespace
