@@ -28,13 +28,19 @@ std::optional<std::string> ReadText(const std::filesystem::path& file) {
 std::filesystem::path TextResources::Root() {
     if (!Override().empty()) return Override();
     static const std::filesystem::path found = [] {
-        std::filesystem::path beside;
+        // Beside the program (a build folder), then where an installation keeps its data
+        // (<prefix>/bin/orbmerge reads <prefix>/share/orbmerge/resources, wherever the prefix is),
+        // then the source tree the program was built from.
+        std::vector<std::filesystem::path> candidates;
         if (char* base = SDL_GetBasePath()) {
-            beside = std::filesystem::path(base) / "resources";
+            std::filesystem::path program(base);
             SDL_free(base);
+            candidates.push_back(program / "resources");
+            candidates.push_back(program / ".." / "share" / "orbmerge" / "resources");
         }
         std::error_code ec;
-        if (!beside.empty() && std::filesystem::is_directory(beside, ec)) return beside;
+        for (const auto& folder : candidates)
+            if (std::filesystem::is_directory(folder, ec)) return folder.lexically_normal();
         return std::filesystem::path(ORB_RESOURCE_DIR);
     }();
     return found;

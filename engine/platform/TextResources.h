@@ -11,8 +11,8 @@ namespace engine {
 
 class TextResources {
 public:
-    // The resources folder: the one set here, else "resources" beside the program, else the
-    // source tree's (a build run from its build folder).
+    // The resources folder: the one set here, else "resources" beside the program, else an
+    // installation's share/orbmerge/resources beside its bin folder, else the source tree's.
     static std::filesystem::path Root();
     static void SetRoot(const std::filesystem::path& folder);
 
