@@ -140,13 +140,13 @@ ScreenSizeFit RenderSystem::FitWindow(int width, int height, int usableWidth, in
             std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
-bool RenderSystem::fullscreen() const {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-}
-
 void RenderSystem::SetFullscreen(bool on) {
-    if (!window_ || on == fullscreen()) return;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (!window_ || on == fullscreen_) return;
+    // Remembered here rather than read back from the window's flags: without a window manager
+    // X reports no fullscreen state, and the toggle would never turn back.
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = on;
+    else
         Log::Warning("Cannot switch fullscreen {0}: {1}", on ? "on" : "off", SDL_GetError());
     UpdateSize();
 }

@@ -54,7 +54,7 @@ public:
     bool noDisplay() const { return noDisplay_; }
 
     // Fullscreen at the desktop's resolution, or back to the window it was.
-    bool fullscreen() const;
+    bool fullscreen() const { return fullscreen_; }
     void SetFullscreen(bool on);
     void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
 
@@ -91,6 +91,7 @@ private:
     RenderOptions options_;
     bool videoInitialised_ = false;
     bool noDisplay_ = false;
+    bool fullscreen_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

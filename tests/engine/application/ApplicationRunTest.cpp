@@ -113,3 +113,44 @@ TEST(ApplicationRun, AWindowThatCannotOpenIsAFailureNotASilentRun) {
         EXPECT_FALSE(log.Lines().empty());
     }
 }
+
+TEST(ApplicationKeys, F11AndAltEnterSwitchFullscreenAndNothingElseDoes) {
+    struct Case {
+        SDL_Scancode key;
+        Uint16 mod;
+        bool switches;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_F11, KMOD_NONE, true},       {SDL_SCANCODE_F11, KMOD_LSHIFT, true},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, true},    {SDL_SCANCODE_RETURN, KMOD_RALT, true},
+        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, true},  {SDL_SCANCODE_RETURN, KMOD_NONE, false},
+        {SDL_SCANCODE_RETURN, KMOD_LCTRL, false},  {SDL_SCANCODE_F10, KMOD_NONE, false},
+        {SDL_SCANCODE_SPACE, KMOD_LALT, false},
+    };
+    for (const Case& c : cases) {
+        SDL_KeyboardEvent key{};
+        key.keysym.scancode = c.key;
+        key.keysym.mod = c.mod;
+        EXPECT_EQ(Application::IsFullscreenKey(key), c.switches) << SDL_GetScancodeName(c.key) << " mod " << c.mod;
+    }
+}
+
+TEST(WindowSize, FitsTheDisplayItOpensOn) {
+    struct Case {
+        int width, height, usableWidth, usableHeight, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {1280, 720, 1920, 1080, 1280, 720},   // fits: as asked
+        {1280, 720, 1280, 720, 1280, 720},    // exactly
+        {1280, 720, 1024, 768, 922, 518},     // too wide: 90 % of the width
+        {1280, 720, 1080, 1920, 720, 1280},   // a portrait display: a portrait window
+        {1280, 720, 700, 1200, 608, 1080},    // ...shrunk to fit it
+        {1280, 720, 2560, 1080, 1280, 720},   // a wide display: as asked
+        {1280, 720, 640, 360, 576, 324},      // a tiny one
+    };
+    for (const Case& c : cases) {
+        ScreenSizeFit fit = RenderSystem::FitWindow(c.width, c.height, c.usableWidth, c.usableHeight);
+        EXPECT_EQ(fit.width, c.expectedWidth) << c.usableWidth << "x" << c.usableHeight;
+        EXPECT_EQ(fit.height, c.expectedHeight) << c.usableWidth << "x" << c.usableHeight;
+    }
+}
