@@ -43,6 +43,7 @@
 #include "game/settings/SettingsController.h"
 
 using namespace engine;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -185,6 +186,21 @@ TEST_F(RealWindow, FitsTheDisplayGoesFullscreenAndKeepsEverythingInsideAfterARes
     auto field = Capture("window-" + Size() + "-field");
     ExpectCornersWarm(field, display_.width, display_.height);
 
+    // A game under way, for the README's pictures (of the two shapes it shows): orbs dropped
+    // across the jar, some merging.
+    auto* player = Engine::Current().scenes().FindObjectOfType<game::PlayerController>();
+    ASSERT_NE(player, nullptr);
+    const bool pictured = Size() == "1920x1080" || Size() == "1080x1920";
+    for (float x : {-2.6f, 2.4f, -0.8f, 1.1f, -2.0f, 0.3f, 2.8f, -1.4f}) {
+        if (!pictured) break;
+        player->SetPosition(x);
+        Frames(2);
+        player->Drop();
+        Frames(80);  // the next orb arrives in the hand
+    }
+    ExpectFieldInside();
+    Capture("window-" + Size() + "-field-playing");
+
     // Alt+Enter: a window again, which the player then drags into the other orientation.
     PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
     Frames(5);
@@ -199,16 +215,16 @@ TEST_F(RealWindow, FitsTheDisplayGoesFullscreenAndKeepsEverythingInsideAfterARes
     Capture("window-" + Size() + "-field-resized");
 }
 
-// Whether a program already listens on the bot port (another game on this machine).
-bool BotPortTaken() {
-    game::test::RawClient probe(3141);
-    return probe.Connected();
-}
-
 TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsThePointer) {
-    if (BotPortTaken()) GTEST_SKIP() << "another program listens on 127.0.0.1:3141; the game's bot server cannot";
     test::WriteBytes(folder_ / "config.json", R"({"SocketEnabled": true})");
+    LogCapture log;
     Open("Main");
+    // The port is fixed: another game on this machine may hold it, and then a bot would talk
+    // to that one.
+    ASSERT_TRUE(game::test::WaitForLine(log, "WebSocket server is listening for incoming connections.", 5s) ||
+                log.Contains("SocketException"));
+    if (log.Contains("SocketException"))
+        GTEST_SKIP() << "another program listens on 127.0.0.1:3141, so this game's bot server cannot";
     auto* player = Engine::Current().scenes().FindObjectOfType<game::PlayerController>();
     ASSERT_NE(player, nullptr);
     auto& settings = game::SettingsController::Instance()->Settings();
@@ -235,10 +251,10 @@ TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsT
 
     // A bot's move arrives too.
     const std::string script = std::string(std::getenv("ORB_SOURCE_DIR")) + "/tests/support/ws_move.py";
-    const std::string log = (folder_ / "bot.txt").string();
+    const std::string botLog = (folder_ / "bot.txt").string();
     posix_spawn_file_actions_t io;
     posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, botLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&io, STDOUT_FILENO, STDERR_FILENO);
     char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
                     const_cast<char*>("-2.5"), const_cast<char*>("1"), nullptr};
