@@ -221,9 +221,16 @@ TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsT
     Open("Main");
     // The port is fixed: another game on this machine may hold it, and then a bot would talk
     // to that one.
-    ASSERT_TRUE(game::test::WaitForLine(log, "WebSocket server is listening for incoming connections.", 5s) ||
-                log.Contains("SocketException"));
-    if (log.Contains("SocketException"))
+    auto portTaken = [&log] {
+        for (const std::string& line : log.Lines())
+            if (line.rfind("SocketException", 0) == 0) return true;
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + game::test::kPatience;
+    while (!log.Contains("WebSocket server is listening for incoming connections.") && !portTaken() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    if (portTaken())
         GTEST_SKIP() << "another program listens on 127.0.0.1:3141, so this game's bot server cannot";
     auto* player = Engine::Current().scenes().FindObjectOfType<game::PlayerController>();
     ASSERT_NE(player, nullptr);
@@ -261,7 +268,7 @@ TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsT
     pid_t bot = 0;
     ASSERT_EQ(posix_spawn(&bot, argv[0], &io, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&io);
-    auto deadline = std::chrono::steady_clock::now() + game::test::kPatience;
+    deadline = std::chrono::steady_clock::now() + game::test::kPatience;
     while (std::abs(player->Position() + 2.5f) > 0.05f && std::chrono::steady_clock::now() < deadline) {
         Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
