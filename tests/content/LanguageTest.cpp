@@ -35,7 +35,6 @@ protected:
         auto* t = rt ? rt->gameObject().GetComponentInChildren<Text>() : nullptr;
         return t ? t->text : "<none>";
     }
-    test::LocaleGuard locale_;
 };
 
 TEST_F(Language, TheFieldAndTheLossWindowSpeakThePlayersLanguage) {

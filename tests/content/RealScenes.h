@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/ScreenGuard.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 #include "content/Scenes.h"
@@ -33,10 +33,7 @@ public:
         engine_.AddSystem(&physics_);
         content::RegisterScenes(engine_.scenes());
     }
-    ~RealScenes() {
-        engine_.RemoveSystem(&physics_);
-        engine::Platform::SetPersistentDataPath({});
-    }
+    ~RealScenes() { engine_.RemoveSystem(&physics_); }
     RealScenes(const RealScenes&) = delete;
     RealScenes& operator=(const RealScenes&) = delete;
 
@@ -56,25 +53,13 @@ public:
         return nullptr;
     }
 
-    ScreenGuard screen_;  // the offscreen target sets the screen's size
+    Restore<ScreenSize> screen_ = KeepScreenSize();  // the offscreen target sets the screen's size
+    Restore<std::filesystem::path> dataFolder_ = KeepDataFolder();
+    Restore<std::optional<engine::Locale>> locale_ = KeepLocale();
     TempFolder folder_;
     engine::Engine engine_;
     engine::PhysicsWorld physics_;
     std::unique_ptr<engine::RenderSystem> render_;
-};
-
-// Puts the selected language back, so a test that chooses one cannot leak it.
-class LocaleGuard {
-public:
-    LocaleGuard() : saved_(engine::Localization::SelectedLocale()) {}
-    ~LocaleGuard() {
-        if (saved_) engine::Localization::SetSelectedLocale(*saved_);
-    }
-    LocaleGuard(const LocaleGuard&) = delete;
-    LocaleGuard& operator=(const LocaleGuard&) = delete;
-
-private:
-    std::optional<engine::Locale> saved_;
 };
 
 }  // namespace test

@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "tests/content/FieldOnScreen.h"
-#include "tests/support/ScreenGuard.h"
+#include "tests/support/Guards.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/SocketTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -41,6 +41,7 @@
 #include "game/scenes/CameraScaler.h"
 #include "game/scenes/PopupController.h"
 #include "game/settings/SettingsController.h"
+#include "game/socket/SocketController.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -67,9 +68,10 @@ protected:
         Platform::SetPersistentDataPath(folder_.Path());
         Localization::SetSelectedLocale({"en", "English"});
     }
-    void TearDown() override { Platform::SetPersistentDataPath({}); }
 
-    void Open(const std::string& scene) {
+    // `anyPort`: the play scene's bot server takes a free port rather than the game's fixed one,
+    // which another game on this machine may hold.
+    void Open(const std::string& scene, bool anyPort = false) {
         ApplicationOptions options;
         options.fast = true;  // frames on the simulated clock; the window is real all the same
         app_ = std::make_unique<Application>(options);
@@ -78,6 +80,15 @@ protected:
         app_->Own(std::make_unique<PhysicsWorld>());
         content::RegisterScenes(app_->engine().scenes());
         app_->engine().scenes().LoadScene(scene);
+        // A scene's objects wake when it is built and start in the next frame: the server can be
+        // told its port in between.
+        for (int i = 0; anyPort && i < 600; ++i) {
+            if (auto* server = Engine::Current().scenes().FindObjectOfType<game::SocketController>()) {
+                server->ListenPort = 0;
+                break;
+            }
+            Frames(1);
+        }
         Frames(60);
     }
     void Frames(int n) {
@@ -148,7 +159,9 @@ protected:
     std::string Size() const { return std::to_string(display_.width) + "x" + std::to_string(display_.height); }
 
     Display display_;
-    test::ScreenGuard screen_;
+    test::Restore<test::ScreenSize> screen_ = test::KeepScreenSize();
+    test::Restore<std::filesystem::path> dataFolder_ = test::KeepDataFolder();
+    test::Restore<std::optional<Locale>> locale_ = test::KeepLocale();
     test::TempFolder folder_;
     std::unique_ptr<Application> app_;
 };
@@ -217,21 +230,13 @@ TEST_F(RealWindow, FitsTheDisplayGoesFullscreenAndKeepsEverythingInsideAfterARes
 
 TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsThePointer) {
     test::WriteBytes(folder_ / "config.json", R"({"SocketEnabled": true})");
-    LogCapture log;
-    Open("Main");
-    // The port is fixed: another game on this machine may hold it, and then a bot would talk
-    // to that one.
-    auto portTaken = [&log] {
-        for (const std::string& line : log.Lines())
-            if (line.rfind("SocketException", 0) == 0) return true;
-        return false;
-    };
+    Open("Main", true);
+    auto* server = game::SocketController::Instance();
+    ASSERT_NE(server, nullptr);
     auto deadline = std::chrono::steady_clock::now() + game::test::kPatience;
-    while (!log.Contains("WebSocket server is listening for incoming connections.") && !portTaken() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    if (portTaken())
-        GTEST_SKIP() << "another program listens on 127.0.0.1:3141, so this game's bot server cannot";
+    while (!server->IsListening() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(server->IsListening());
+    const std::string port = std::to_string(server->BoundPort());
     auto* player = Engine::Current().scenes().FindObjectOfType<game::PlayerController>();
     ASSERT_NE(player, nullptr);
     auto& settings = game::SettingsController::Instance()->Settings();
@@ -264,7 +269,7 @@ TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsT
     posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, botLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&io, STDOUT_FILENO, STDERR_FILENO);
     char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>("-2.5"), const_cast<char*>("1"), nullptr};
+                    const_cast<char*>("-2.5"), const_cast<char*>("1"), const_cast<char*>(port.c_str()), nullptr};
     pid_t bot = 0;
     ASSERT_EQ(posix_spawn(&bot, argv[0], &io, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&io);

@@ -48,7 +48,6 @@ protected:
         }
     }
 
-    test::LocaleGuard locale_;
 };
 
 TEST_P(ScreenShapes, PlayFieldShowsTheWholeJarAndEveryPanel) {

@@ -4,7 +4,7 @@
 // text.
 #include <gtest/gtest.h>
 
-#include "tests/support/ScreenGuard.h"
+#include "tests/support/Guards.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Platform.h"
@@ -56,7 +56,8 @@ protected:
 
 TEST_P(CameraFit, FitsWhenItStarts) {
     const Shape& s = GetParam();
-    test::ScreenGuard screen(s.width, s.height);
+    auto screen = test::KeepScreenSize();
+    Screen::SetSize(s.width, s.height);
     engine_.Step();
     ExpectFit(s);
     if (s.size > 5) {
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, CameraFit,
                                            Shape{1777, 1000, 5.0022f, 0.0022f, 1.4044f}));  // just below 16:9
 
 TEST_F(CameraFit, RefitsInTheFrameAfterTheSizeChangesAndNeverWhileItStays) {
-    test::ScreenGuard screen(1920, 1080);
+    auto screen = test::KeepScreenSize();
+    Screen::SetSize(1920, 1080);
     engine_.Step();
     ExpectFit({1920, 1080, 5, 0, 1.4f});
 
