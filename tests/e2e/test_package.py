@@ -65,6 +65,12 @@ class Package(unittest.TestCase):
                                 "orbmerge.png")
             self.assertEqual(png_size(icon), (side, side))
 
+    def test_text_resources_are_where_the_installed_game_looks(self):
+        # <prefix>/bin/orbmerge reads <prefix>/share/orbmerge/resources.
+        folder = os.path.join(self.root, "usr", "share", "orbmerge", "resources", "隐私政策清单文本")
+        self.assertTrue(os.path.isdir(folder))
+        self.assertTrue([f for f in os.listdir(folder) if f.endswith(".txt")])
+
     def test_unpacked_game_starts_and_plays(self):
         r = subprocess.run([self.game, "--version"], capture_output=True, timeout=60)
         self.assertEqual(r.returncode, 0, r.stderr.decode())
