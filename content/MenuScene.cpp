@@ -1,5 +1,7 @@
 #include "content/MenuScene.h"
 
+#include <algorithm>
+
 #include "content/CharacterPicker.h"
 #include "content/SettingsPopup.h"
 #include "content/Strings.h"
@@ -31,6 +33,31 @@ public:
     }
 };
 
+// Keeps the character picker in the room the menu leaves: to its right, shrunk when a narrow
+// landscape window has less room, or above the title in a portrait window.
+class BesideMenu final : public engine::Component {
+public:
+    void Update() override {
+        auto* rect = gameObject().GetComponent<engine::RectTransform>();
+        engine::RectTransform* canvas = rect ? rect->parentRect() : nullptr;
+        if (!canvas) return;
+        Vec2 size = canvas->size();
+        float scale = 1;
+        if (size.x < size.y) {
+            rect->anchorMin = rect->anchorMax = {0.5f, 1};
+            rect->anchoredPosition = {0, -320};
+            scale = 0.65f;
+        } else {
+            const float menuHalfWidth = 300, pickerWidth = 640;
+            float room = size.x / 2 - menuHalfWidth;
+            scale = std::clamp(room / pickerWidth, 0.5f, 1.0f);
+            rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
+            rect->anchoredPosition = {menuHalfWidth + room / 2, -90};
+        }
+        transform().SetLocalScale({scale, scale});
+    }
+};
+
 void AddDecorations(engine::Transform* canvas) {
     struct Deco {
         int level;
@@ -39,8 +66,8 @@ void AddDecorations(engine::Transform* canvas) {
     };
     // Orbs of the merge chain resting along the lower corners and floating near the title.
     const Deco orbs[] = {
-        {1, At(150, 120), 150},  {2, At(300, 95), 110},   {3, At(215, 250), 170}, {4, At(1800, 120), 170},
-        {5, At(1610, 85), 110},  {7, At(1840, 820), 120}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
+        {1, At(150, 120), 150},  {2, At(300, 95), 110},   {3, At(215, 250), 170}, {4, At(1860, 200), 120},
+        {5, At(1530, 105), 100},  {7, At(1840, 820), 120}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
         {10, At(1480, 780), 60}, {6, At(430, 730), 56},
     };
     // Each keeps its place from the nearest corner, so a portrait or a wide window keeps them
@@ -124,6 +151,7 @@ void BuildMenuContent(engine::Scene&) {
 
     // Beside the menu, so that moving through the menu's entries never lands on it.
     AddCharacterPicker(c, At(1596, 450));
+    if (engine::Transform* picker = c->Find("CharacterSelect")) picker->gameObject().AddComponent<BesideMenu>();
     // Below the menu, clear of the corners' orbs and buttons.
     engine::Text* version = AddText(c, "VersionText", {}, {0, 0}, {600, 34}, 22, palette::InkSoft);
     version->rectTransform()->SetAnchored({0.5f, 0}, {0, 12}, {600, 34}, {0.5f, 0});

@@ -95,7 +95,8 @@ TEST_P(ScreenShapes, PopupsFitTheScreenAtAReadableSize) {
 
 TEST_P(ScreenShapes, TitleScreenFitsAndStaysRound) {
     Load("Menu");
-    for (const char* name : {"Title", "Play", "Exit", "VersionText"}) EXPECT_TRUE(Inside(Named(name)->ScreenBounds())) << name;
+    for (const char* name : {"Title", "Play", "Exit", "VersionText", "Privacy", "CharacterSelect"})
+        EXPECT_TRUE(Inside(Named(name)->ScreenBounds())) << name;
     // Decorations stay round and their pictures unstretched.
     Rect orb = Named("Orb")->ScreenBounds();
     EXPECT_NEAR(orb.width, orb.height, 1.0f);
