@@ -10,6 +10,8 @@
 //   OnDestroy  once, at the end of the frame in which destruction was requested
 // A component whose object is being destroyed takes no further steps, but stays readable.
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -20,6 +22,32 @@ namespace engine {
 
 class GameObject;
 class Transform;
+class Component;
+
+namespace detail {
+// A component class, for finding components by type without a dynamic_cast per look-up: each
+// class made through AddComponent has one of these, and whether it is (or derives from) a
+// looked-up class is worked out once per pair of classes and remembered. Look-ups run on the
+// main thread, like everything that touches game objects.
+class ComponentClass {
+public:
+    template <class T>
+    static const ComponentClass* Of() {
+        static const ComponentClass cls;
+        return &cls;
+    }
+    // The answer for `query` when it is known: 1 is a, 0 is not, -1 not asked yet.
+    int Knows(const ComponentClass* query) const {
+        for (const auto& [q, is] : answers_)
+            if (q == query) return is ? 1 : 0;
+        return -1;
+    }
+    void Remember(const ComponentClass* query, bool is) const { answers_.emplace_back(query, is); }
+
+private:
+    mutable std::vector<std::pair<const ComponentClass*, bool>> answers_;
+};
+}  // namespace detail
 
 // A contact that began, reported after the physics step.
 struct Collision2D {
@@ -79,6 +107,8 @@ public:
         // the many components without a per-step body cost nothing per step.
         bool fixedStep = true;
         bool frameStep = true;
+        // The class the component was made as; null for one made outside AddComponent.
+        const detail::ComponentClass* type = nullptr;
     };
     State& EngineState() { return state_; }
     const State& EngineState() const { return state_; }
@@ -92,5 +122,28 @@ private:
     bool enabled_ = true;
     State state_;
 };
+
+// The component as a T, or null: what dynamic_cast<T*> gives, remembered per pair of classes.
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+        return c;
+    } else if constexpr (!std::is_base_of_v<Component, T>) {
+        // An interface beside Component: only a cast across the hierarchy finds it.
+        return dynamic_cast<T*>(c);
+    } else {
+        const detail::ComponentClass* made = c->EngineState().type;
+        const detail::ComponentClass* query = detail::ComponentClass::Of<std::remove_cv_t<T>>();
+        if (made == query) return static_cast<T*>(c);
+        if (!made) return dynamic_cast<T*>(c);
+        int known = made->Knows(query);
+        if (known < 0) {
+            bool is = dynamic_cast<T*>(c) != nullptr;
+            made->Remember(query, is);
+            known = is ? 1 : 0;
+        }
+        return known ? static_cast<T*>(c) : nullptr;
+    }
+}
 
 }  // namespace engine

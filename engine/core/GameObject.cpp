@@ -33,6 +33,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    GameObject::MarkHierarchyChanged();
 
     // An object moved under a parent of another scene becomes that scene's.
     Scene* target = parent ? parent->gameObject().scene() : owner_.scene();
@@ -119,9 +120,11 @@ bool Transform::IsChildOf(const Transform& other) const {
     return false;
 }
 
-GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), transform_(*this), scene_(scene) {}
+GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), transform_(*this), scene_(scene) {
+    MarkHierarchyChanged();
+}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { MarkHierarchyChanged(); }
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent())
@@ -133,6 +136,7 @@ void GameObject::SetActive(bool value) {
     if (value == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = value;
+    MarkHierarchyChanged();
     bool now = activeInHierarchy();
     if (live_ && was != now) Engine::Current().OnTreeActiveChanged(this, now);
 }
@@ -141,6 +145,7 @@ void GameObject::AddComponentInternal(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->AttachTo(this);
     components_.push_back(std::move(c));
+    MarkHierarchyChanged();
     if (live_ && activeInHierarchy() && !destroyRequested_) Engine::Current().Wake(raw);
 }
 
@@ -148,6 +153,7 @@ void GameObject::RemoveComponentNow(Component* c) {
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
                       components_.end());
+    MarkHierarchyChanged();
 }
 
 bool GameObject::Visit(bool includeInactive, const std::function<bool(const GameObject&)>& f) const {

@@ -2,6 +2,7 @@
 // Game objects: a name, a tag, a layer, an active flag, a transform in a hierarchy, and
 // components. Owned by their scene; destruction is requested with Destroy and carried out
 // at the end of the frame.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,11 @@ public:
     // Live objects belong to a running scene: their components have been (or are being)
     // woken. Objects being built (scene load, template) are not live yet.
     bool IsLive() const { return live_; }
+    // Counts changes of any object tree: an object made or freed, a parent, an active flag, a
+    // component added or removed. What is worked out from the trees (a canvas's draw order, the
+    // canvas groups above a control) is worked out again only when this has moved on.
+    static uint64_t HierarchyVersion() { return hierarchyVersion_; }
+    static void MarkHierarchyChanged() { ++hierarchyVersion_; }
     bool IsDestroyRequested() const { return destroyRequested_; }
 
     template <class T, class... A>
@@ -96,6 +102,7 @@ public:
         // Component and T overrides it.
         raw->EngineState().fixedStep = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
         raw->EngineState().frameStep = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        raw->EngineState().type = detail::ComponentClass::Of<T>();
         AddComponentInternal(std::move(c));
         return raw;
     }
@@ -103,14 +110,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first; inactive objects only when asked.
@@ -151,6 +158,7 @@ private:
     // Calls f on this object and its descendants (pre-order) while f returns true.
     bool Visit(bool includeInactive, const std::function<bool(const GameObject&)>& f) const;
 
+    static inline uint64_t hierarchyVersion_ = 0;
     Transform transform_;
     Scene* scene_;
     bool activeSelf_ = true;

@@ -75,7 +75,14 @@ Canvas* Canvas::Of(const GameObject& object) {
     return nullptr;
 }
 
+void Canvas::Update() {
+    if (orderedAtVersion_ == GameObject::HierarchyVersion() && orderedSortingOrder_ == sortingOrder) return;
+    RefreshDrawOrder();
+}
+
 void Canvas::RefreshDrawOrder() {
+    orderedAtVersion_ = GameObject::HierarchyVersion();
+    orderedSortingOrder_ = sortingOrder;
     std::vector<Graphic*> graphics;
     Collect(gameObject(), this, graphics);
     int base = sortingOrder * DrawOrderStride;

@@ -8,7 +8,10 @@
 //
 // Graphics draw in the order of the hierarchy (later siblings on top). The canvas keeps that
 // order by giving each of its graphics a renderer sortingOrder of
-// sortingOrder * DrawOrderStride + its position in the hierarchy, refreshed every frame.
+// sortingOrder * DrawOrderStride + its position in the hierarchy, refreshed in the frames after
+// an object tree changed or its own sortingOrder did (not in every frame: walking the UI tree is
+// the costliest thing a frame could do with it).
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -57,12 +60,17 @@ public:
     static Canvas* Of(const GameObject& object);
     static const std::vector<Canvas*>& All();
 
-    // Puts this canvas's graphics into hierarchy order (also done every frame).
+    // Puts this canvas's graphics into hierarchy order now (each frame does it after a change).
     void RefreshDrawOrder();
     // The same for every canvas; call before drawing a frame outside the engine's loop.
     static void RefreshAllDrawOrders();
 
-    void Update() override { RefreshDrawOrder(); }
+    void Update() override;
+
+private:
+    // What the order was last worked out from; the version starts at one no tree has.
+    uint64_t orderedAtVersion_ = ~uint64_t{0};
+    int orderedSortingOrder_ = 0;
 };
 
 }  // namespace engine

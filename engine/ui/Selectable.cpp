@@ -40,7 +40,19 @@ Selectable::~Selectable() { InstanceList<Selectable>::Remove(this); }
 
 const std::vector<Selectable*>& Selectable::All() { return InstanceList<Selectable>::Items(); }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::InteractableOf(gameObject()); }
+bool Selectable::IsInteractable() const {
+    if (!interactable_) return false;
+    if (groupsAtVersion_ != GameObject::HierarchyVersion()) {
+        groups_.clear();
+        for (const Transform* t = &transform(); t; t = t->parent())
+            for (const CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) groups_.push_back(g);
+        groupsAtVersion_ = GameObject::HierarchyVersion();
+    }
+    // As CanvasGroup::InteractableOf: a disabled group has no say.
+    for (const CanvasGroup* g : groups_)
+        if (g->enabled() && !g->interactable) return false;
+    return true;
+}
 
 GraphicRaycaster* Selectable::layer() const { return GraphicRaycaster::LayerOf(gameObject()); }
 

@@ -7,6 +7,7 @@
 // A control takes part only while its object is active, it is interactable (its own flag and
 // every canvas group above it), and its layer (the nearest GraphicRaycaster above it) is
 // enabled: a hidden popup window switches its raycasters off and with them its controls.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -15,6 +16,7 @@
 
 namespace engine {
 
+class CanvasGroup;
 class Graphic;
 class GraphicRaycaster;
 
@@ -110,6 +112,10 @@ protected:
 private:
     Selectable* Neighbour(MoveDirection direction) const;
     bool disabledTinted_ = false;
+    // The canvas groups on the object and above it, found again only after an object tree
+    // changed: each frame's state then reads their flags without walking the parents.
+    mutable std::vector<const CanvasGroup*> groups_;
+    mutable uint64_t groupsAtVersion_ = ~uint64_t{0};
 };
 
 }  // namespace engine

@@ -1,0 +1,113 @@
+// What the UI works out from the object trees (a canvas's draw order, the canvas groups above a
+// control) is kept between frames and worked out again after a change; these cases change the
+// trees between frames in each way a scene does and check that the next frame shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Toggle.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace uitest {
+namespace {
+
+class TreeChanges : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        a_ = Panel("A", nullptr, {400, 400}, {100, 100}, Color{1, 0, 0, 1});
+        b_ = Panel("B", nullptr, {600, 400}, {100, 100}, Color{0, 1, 0, 1});
+        c_ = Panel("C", &b_->transform(), {0, 0}, {50, 50}, Color{0, 0, 1, 1});
+    }
+    // The canvas's active graphics from bottom to top, by the order the canvas gave them.
+    std::vector<std::string> Order() const {
+        std::vector<Graphic*> all = canvas_->gameObject().GetComponentsInChildren<Graphic>();
+        std::sort(all.begin(), all.end(), [](Graphic* x, Graphic* y) { return x->sortingOrder < y->sortingOrder; });
+        std::vector<std::string> names;
+        for (Graphic* g : all) names.push_back(g->gameObject().name);
+        return names;
+    }
+    Image *a_, *b_, *c_;
+};
+
+struct OrderCase {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> order;
+};
+
+TEST_F(TreeChanges, DrawOrderFollowsEachKindOfChangeInTheNextFrame) {
+    std::vector<OrderCase> cases = {
+        {"as built", [] {}, {"A", "B", "C"}},
+        {"a graphic added last",
+         [this] { Panel("D", nullptr, {800, 400}, {10, 10}, Color{1, 1, 1, 1}); },
+         {"A", "B", "C", "D"}},
+        {"moved under another", [this] { a_->transform().SetParent(&c_->transform()); }, {"B", "C", "A", "D"}},
+        {"a subtree switched off", [this] { b_->gameObject().SetActive(false); }, {"D"}},
+        {"and on again", [this] { b_->gameObject().SetActive(true); }, {"B", "C", "A", "D"}},
+        {"a subtree destroyed", [this] { Destroy(&c_->gameObject()); }, {"B", "D"}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        Frame(2);  // a destruction is carried out at the end of its frame
+        EXPECT_EQ(Order(), c.order);
+    }
+}
+
+TEST_F(TreeChanges, DrawOrderFollowsTheCanvasSortingOrder) {
+    Frame();
+    canvas_->sortingOrder = 3;
+    Frame();
+    EXPECT_EQ(a_->sortingOrder, 3 * Canvas::DrawOrderStride);
+    EXPECT_EQ(c_->sortingOrder, 3 * Canvas::DrawOrderStride + 2);
+}
+
+struct GroupCase {
+    const char* name;
+    std::function<void()> change;
+    bool interactable;
+};
+
+TEST_F(TreeChanges, ControlStateFollowsTheGroupsAboveIt) {
+    auto* toggle = c_->gameObject().AddComponent<Toggle>();
+    toggle->targetGraphic = c_;
+    CanvasGroup* group = nullptr;
+    std::vector<GroupCase> cases = {
+        {"no group", [] {}, true},
+        {"a closed group added above",
+         [this, &group] {
+             group = b_->gameObject().AddComponent<CanvasGroup>();
+             group->interactable = false;
+         },
+         false},
+        {"the group opened", [&group] { group->interactable = true; }, true},
+        {"closed again", [&group] { group->interactable = false; }, false},
+        {"the group switched off", [&group] { group->SetEnabled(false); }, true},
+        {"and on", [&group] { group->SetEnabled(true); }, false},
+        {"the control moved out from under it",
+         [this] { c_->transform().SetParent(&a_->transform()); }, true},
+        {"and back", [this] { c_->transform().SetParent(&b_->transform()); }, false},
+        {"the group destroyed",
+         [&group] {
+             Destroy(group);
+             group = nullptr;
+         },
+         true},
+    };
+    for (const GroupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        Frame(2);  // a destruction is carried out at the end of its frame
+        EXPECT_EQ(toggle->IsInteractable(), c.interactable);
+        EXPECT_EQ(toggle->IsInteractable(), CanvasGroup::InteractableOf(toggle->gameObject()) && toggle->interactable());
+        EXPECT_EQ(c_->stateTint == toggle->colors.disabled, !c.interactable);
+    }
+}
+
+}  // namespace
+}  // namespace uitest
