@@ -19,15 +19,18 @@ Guid Guid::FromRandomBits(uint64_t first, uint64_t second) {
     return g;
 }
 
-std::string Guid::ToString() const {
+void Guid::WriteText(char* out) const {
     static const char* hex = "0123456789abcdef";
-    std::string s;
-    s.reserve(36);
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
-        s.push_back(hex[bytes[i] >> 4]);
-        s.push_back(hex[bytes[i] & 0xF]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = hex[bytes[i] >> 4];
+        *out++ = hex[bytes[i] & 0xF];
     }
+}
+
+std::string Guid::ToString() const {
+    std::string s(TextLength, '\0');
+    WriteText(s.data());
     return s;
 }
 

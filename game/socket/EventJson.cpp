@@ -31,7 +31,9 @@ void WriteOrb(JsonWriter& w, const OrbRef& orb) {
         return;
     }
     w.BeginObject();
-    w.Name("Id").String(orb->Id.ToString());
+    char id[engine::Guid::TextLength];
+    orb->Id.WriteText(id);
+    w.Name("Id").String(std::string_view(id, sizeof id));
     w.Name("Index").Int(orb->Index);
     w.Name("State").Int(static_cast<int32_t>(orb->State));
     w.Name("Location");

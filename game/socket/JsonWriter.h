@@ -36,7 +36,7 @@ private:
     void Quoted(std::string_view value);
     std::string text_;
     // One entry per open container: whether a value has been written into it yet.
-    std::vector<bool> hasValue_;
+    std::vector<char> hasValue_;
     bool afterName_ = false;
 };
 
