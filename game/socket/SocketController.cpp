@@ -11,6 +11,7 @@
 #include "game/settings/SettingsController.h"
 #include "game/socket/EventJson.h"
 #include "game/socket/InstructionReader.h"
+#include "game/websocket/SocketProtocol.h"
 #include "game/websocket/Utf8.h"
 
 namespace game {
@@ -203,12 +204,13 @@ void SocketController::Broadcast(const std::string& message) {
         std::all_of(message.begin(), message.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string encoded = ascii ? std::string() : EncodeAscii(message);
     const std::string& text = ascii ? message : encoded;
-    const SocketDataFrame frame(SocketOpCode::Text, ByteArray(text.begin(), text.end()));
+    const ByteArray frame =
+        SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(text.begin(), text.end())));
     // A copy: a failed write may close a connection, whose Close arrives through the queue.
     auto connections = Connections;
     for (auto& c : connections) {
         try {
-            c->SendDataFrame(frame);  // nothing once the connection is closed
+            c->SendEncodedFrame(frame);  // nothing once the connection is closed
         } catch (const SocketError& e) {
             engine::Log::Warning("Socket exception: {0}", e.what());
         }

@@ -236,8 +236,9 @@ void SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
     }
 }
 
-void SocketConnection::SendDataFrame(const SocketDataFrame& frame) {
-    ByteArray bytes = SocketProtocol::AsByteArray(frame);
+void SocketConnection::SendDataFrame(const SocketDataFrame& frame) { SendEncodedFrame(SocketProtocol::AsByteArray(frame)); }
+
+void SocketConnection::SendEncodedFrame(const ByteArray& bytes) {
     std::lock_guard lock(writeMutex_);
     if (closed_) return;
     WriteAll(bytes.data(), bytes.size());

@@ -60,6 +60,9 @@ public:
     // cannot be written within the write limit closes the connection (logged). Throws
     // SocketError for a failed write. Does nothing once the connection is closed.
     void SendDataFrame(const SocketDataFrame& dataframe);
+    // The same for a frame already encoded (SocketProtocol::AsByteArray): a broadcast encodes
+    // its frame once and hands the same bytes to every connection.
+    void SendEncodedFrame(const ByteArray& bytes);
     // One final, unmasked text frame, the text encoded as ASCII. Failures are logged as
     // "Socket exception: " and the description. Called by the main thread.
     void SendMessage(std::string_view message);
