@@ -1,4 +1,4 @@
-// One physics step of the "Main" play field with 20, 50 and 80 orbs in play, beside a bare Box2D
+// One physics step of the "Main" play field with 20, 50, 80 and 150 orbs in play, beside a bare Box2D
 // step of the same bodies.
 //
 //   PhysicsStep  what the engine does in one fixed step: every component's FixedUpdate (each
@@ -203,9 +203,9 @@ void BM_Frame(benchmark::State& state) {
     state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
 }
 
-BENCHMARK(BM_RawBox2D)->Arg(20)->Arg(50)->Arg(80)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_PhysicsStep)->Arg(20)->Arg(50)->Arg(80)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_Frame)->Arg(20)->Arg(50)->Arg(80)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RawBox2D)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then each run's time against the bare Box2D step of the same size.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -223,8 +223,8 @@ public:
         std::printf("\nphysics step against Box2D's own step (aim: <= 1.2x)\n");
         std::printf(
             "  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | frame us\n");
-        for (int n : {20, 50, 80}) {
-            std::string suffix = "/" + std::to_string(n) + "/min_time:1.000";
+        for (int n : {20, 50, 80, 150}) {
+            std::string suffix = "/" + std::to_string(n);
             auto whole = times_.find("BM_PhysicsStep" + suffix);
             auto inside = inBox2d_.find("BM_PhysicsStep" + suffix);
             auto raw = times_.find("BM_RawBox2D" + suffix);

@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "game/socket/EventJson.h"
 #include "game/socket/InstructionReader.h"
 #include "game/websocket/SocketProtocol.h"
@@ -45,6 +47,36 @@ void BM_SerializeUpdateEvent60Orbs(benchmark::State& state) {
     state.counters["json_bytes"] = static_cast<double>(game::SerializeEvent(event).size());
 }
 BENCHMARK(BM_SerializeUpdateEvent60Orbs);
+
+// The same event built as a general JSON document and dumped, for comparison (its numbers are
+// not the game's: nlohmann writes the shortest text that reads back).
+void BM_SerializeUpdateEvent60OrbsNlohmann(benchmark::State& state) {
+    game::UpdateEvent event = BusyUpdate();
+    auto orb = [](const game::OrbRef& o) {
+        if (!o) return nlohmann::ordered_json();
+        nlohmann::ordered_json j;
+        j["Id"] = o->Id.ToString();
+        j["Index"] = o->Index;
+        j["State"] = static_cast<int>(o->State);
+        j["Location"] = {{"X", o->Location.X}, {"Y", o->Location.Y}};
+        j["Velocity"] = {{"X", o->Velocity.X}, {"Y", o->Velocity.Y}};
+        j["Radius"] = o->Radius;
+        return j;
+    };
+    for (auto _ : state) {
+        nlohmann::ordered_json j;
+        j["Preview"] = orb(event.Preview);
+        j["Player"] = {{"Location", event.Player.Location}, {"Orb", orb(event.Player.Orb)}};
+        auto& orbs = j["Orbs"] = nlohmann::ordered_json::array();
+        for (const auto& o : event.Orbs) orbs.push_back(orb(o));
+        j["Score"] = event.Score;
+        j["Charge"] = event.Charge;
+        j["OpCode"] = 4;
+        std::string text = j.dump();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_SerializeUpdateEvent60OrbsNlohmann);
 
 void BM_FrameUpdateEvent60Orbs(benchmark::State& state) {
     std::string text = game::SerializeEvent(BusyUpdate());
