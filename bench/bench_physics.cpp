@@ -86,16 +86,10 @@ public:
             fruits->AddFruit(orb);
         }
         engine_.Step(Dt);  // their set-up
-        steppable_.clear();
-        for (auto* c : engine_.scenes().FindObjectsOfType<engine::Component>()) steppable_.emplace_back(c);
     }
 
-    // The engine's fixed step, by hand: every FixedUpdate, then the physics system.
-    void PhysicsStep() {
-        for (auto& ref : steppable_)
-            if (engine::Component* c = ref.Get(); c && c->isActiveAndEnabled()) c->FixedUpdate();
-        physics_.PhysicsStep(Dt);
-    }
+    // The engine's own fixed step: every FixedUpdate, then the physics system.
+    void PhysicsStep() { engine_.FixedStep(); }
 
     void Frame() { engine_.Step(Dt); }
 
@@ -106,7 +100,6 @@ private:
     std::filesystem::path folder_;
     engine::Engine engine_;
     engine::PhysicsWorld physics_;
-    std::vector<engine::Ref<engine::Component>> steppable_;
 };
 
 Field& SharedField() {

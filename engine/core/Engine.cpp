@@ -71,6 +71,14 @@ void Engine::ForEachSteppable(std::vector<Component*>& list, F&& f) {
     }
 }
 
+void Engine::FixedStep() {
+    time_.inFixedStep = true;
+    RunStarts();
+    ForEachSteppable(fixedSteppers_, [](Component* c) { c->FixedUpdate(); });
+    for (auto* s : std::vector<System*>(systems_)) s->PhysicsStep(Time::FixedDeltaTime);
+    time_.inFixedStep = false;
+}
+
 void Engine::RunFrame() {
     double now = clock_->Now();
     double real = std::max(0.0, now - time_.lastClock);
@@ -87,11 +95,7 @@ void Engine::RunFrame() {
     double target = time_.time + game;
     while (time_.fixedTime + Time::FixedDeltaTime <= target + 1e-7) {
         time_.fixedTime += Time::FixedDeltaTime;
-        time_.inFixedStep = true;
-        RunStarts();
-        ForEachSteppable(fixedSteppers_, [](Component* c) { c->FixedUpdate(); });
-        for (auto* s : std::vector<System*>(systems_)) s->PhysicsStep(Time::FixedDeltaTime);
-        time_.inFixedStep = false;
+        FixedStep();
     }
     time_.time = target;
 

@@ -56,6 +56,9 @@ public:
     // With the simulated clock: advance it by dt, then run one frame.
     void Step(double dt = 1.0 / 60.0);
     void StepFrames(int frames, double dt = 1.0 / 60.0);
+    // One physics step as a frame takes it (pending starts, every FixedUpdate, then each
+    // system's physics step) without moving the clock: for measuring the step alone.
+    void FixedStep();
     // Steps frames of dt until `seconds` of real time have passed.
     void StepSeconds(double seconds, double dt = 1.0 / 60.0);
 

@@ -33,6 +33,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    Touch();
     GameObject::MarkHierarchyChanged();
 
     // An object moved under a parent of another scene becomes that scene's.
@@ -74,6 +75,7 @@ void Transform::SetPosition(Vec3 world) {
         parentZ = parent_->position().z;
     }
     localPosition_ = {local.x, local.y, world.z - parentZ};
+    Touch();
 }
 
 float Transform::rotation() const {
@@ -84,6 +86,7 @@ float Transform::rotation() const {
 
 void Transform::SetRotation(float worldDegrees) {
     localRotation_ = worldDegrees - (parent_ ? parent_->rotation() : 0.0f);
+    Touch();
 }
 
 Vec2 Transform::lossyScale() const {

@@ -23,7 +23,7 @@ class GameObject;
 // Position, rotation (degrees about z) and scale relative to the parent.
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
+    explicit Transform(GameObject& owner) : owner_(owner) { Touch(); }
 
     GameObject& gameObject() const { return owner_; }
     Transform* parent() const { return parent_; }
@@ -35,11 +35,25 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        Touch();
+    }
     float localRotation() const { return localRotation_; }
-    void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+    void SetLocalRotation(float degrees) {
+        localRotation_ = degrees;
+        Touch();
+    }
     Vec2 localScale() const { return localScale_; }
-    void SetLocalScale(Vec2 s) { localScale_ = s; }
+    void SetLocalScale(Vec2 s) {
+        localScale_ = s;
+        Touch();
+    }
+    // When its local placement or parent was last set, on a clock shared by every transform:
+    // a transform whose stamp is not above a moment was not touched since (what the physics
+    // world checks before it looks at a body's object again).
+    uint64_t changeStamp() const { return changeStamp_; }
+    static uint64_t ChangeClock() { return changeClock_; }
 
     Vec3 position() const;
     void SetPosition(Vec3 world);
@@ -58,6 +72,9 @@ public:
 
 private:
     friend class GameObject;
+    void Touch() { changeStamp_ = ++changeClock_; }
+    static inline uint64_t changeClock_ = 0;
+    uint64_t changeStamp_ = 0;
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

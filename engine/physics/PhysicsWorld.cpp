@@ -44,10 +44,7 @@ bool ChainSnapshot::Matches(const Transform& t) const {
     int i = 0;
     for (const Transform* p = &t; p; p = p->parent(), ++i) {
         if (i >= length_) return false;
-        const Entry& e = entries_[static_cast<size_t>(i)];
-        if (e.transform != p || e.position != p->localPosition() || e.rotation != p->localRotation() ||
-            e.scale != p->localScale())
-            return false;
+        if (chain_[static_cast<size_t>(i)] != p || p->changeStamp() > takenAt_) return false;
     }
     return i == length_;
 }
@@ -59,9 +56,10 @@ void ChainSnapshot::Take(const Transform& t) {
             length_ = -1;
             return;
         }
-        entries_[static_cast<size_t>(i)] = {p, p->localPosition(), p->localRotation(), p->localScale()};
+        chain_[static_cast<size_t>(i)] = p;
     }
     length_ = i;
+    takenAt_ = Transform::ChangeClock();
 }
 
 }  // namespace detail

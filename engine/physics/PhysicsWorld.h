@@ -34,8 +34,9 @@ class Rigidbody2D;
 class GameObject;
 
 namespace detail {
-// The local placements along a transform chain (the object first, then each parent). While they
-// are all as they were, the object's world placement is too, and nothing needs recomputing.
+// A transform chain (the object first, then each parent) at one moment. While it is the same
+// chain and none of its transforms was set since, the object's world placement is as it was,
+// and nothing needs recomputing.
 class ChainSnapshot {
 public:
     bool Matches(const Transform& t) const;
@@ -43,14 +44,9 @@ public:
     void Clear() { length_ = -1; }
 
 private:
-    struct Entry {
-        const Transform* transform;
-        Vec3 position;
-        float rotation;
-        Vec2 scale;
-    };
     static constexpr int Depth = 6;  // deeper chains are recomputed every time
-    std::array<Entry, Depth> entries_{};
+    std::array<const Transform*, Depth> chain_{};
+    uint64_t takenAt_ = 0;  // Transform::ChangeClock() when taken
     int length_ = -1;
 };
 

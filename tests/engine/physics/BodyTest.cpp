@@ -1,5 +1,8 @@
 // Bodies follow their transforms and write them back; kinematic bodies move by their velocity
 // alone; the mass is the body's own; bodies come and go with their components.
+#include <functional>
+#include <vector>
+
 #include "tests/engine/physics/PhysicsFixture.h"
 
 using namespace engine;
@@ -83,6 +86,44 @@ TEST_F(Bodies, BodiesUnderTurnedAndScaledParentsKeepBodyAndTransformTogether) {
     Step();
     agree("after a new parent");
     EXPECT_NEAR(rb->body()->GetPosition().x, 5 + g->transform().localPosition().x, 1e-4f);
+}
+
+TEST_F(Bodies, EveryWayOfPlacingTheObjectOrAParentReachesTheBody) {
+    GameObject* parent = CreateGameObject("Parent");
+    GameObject* other = CreateGameObject("Other");
+    other->transform().SetPosition({-4, 0, 0});
+    GameObject* g = Instantiate(
+        [](GameObject& o) {
+            auto* rb = o.AddComponent<Rigidbody2D>();
+            rb->SetGravityScale(0);
+            o.AddComponent<CircleCollider2D>();
+        },
+        Vec3(1, 0, 0), &parent->transform());
+    b2Body* body = g->GetComponent<Rigidbody2D>()->body();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"local position", [&] { g->transform().SetLocalPosition({2, 1, 0}); }},
+        {"local rotation", [&] { g->transform().SetLocalRotation(45); }},
+        {"world rotation", [&] { g->transform().SetRotation(-20); }},
+        {"parent's position", [&] { parent->transform().SetLocalPosition({0, 3, 0}); }},
+        {"parent's rotation", [&] { parent->transform().SetLocalRotation(90); }},
+        {"parent's scale", [&] { parent->transform().SetLocalScale({2, 2}); }},
+        {"a new parent", [&] { g->transform().SetParent(&other->transform(), false); }},
+    };
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        Vec2 expected = g->transform().position();
+        float expectedAngle = g->transform().rotation();
+        Step();
+        EXPECT_NEAR(body->GetPosition().x, expected.x, 1e-4f);
+        EXPECT_NEAR(body->GetPosition().y, expected.y, 1e-4f);
+        EXPECT_NEAR(body->GetAngle() * 180 / 3.14159265f, expectedAngle, 1e-2f);
+    }
 }
 
 TEST_F(Bodies, TheMassIsTheBodysOwnWhateverTheShapes) {
