@@ -49,10 +49,23 @@ void PlayArea::RemoveFruit(FruitCollision* fruit) {
 
 std::vector<OrbRef> PlayArea::GetAll() const {
     std::vector<OrbRef> out;
-    out.reserve(ActiveFruits.size());
-    for (const ActiveFruit& e : ActiveFruits)
-        if (FruitCollision* f = e.Fruit.Get()) out.push_back(f->Details);
+    GetAll(out);
     return out;
+}
+
+void PlayArea::GetAll(std::vector<OrbRef>& out) const {
+    size_t n = 0;
+    for (const ActiveFruit& e : ActiveFruits) {
+        FruitCollision* f = e.Fruit.Get();
+        if (!f) continue;
+        // Assigning a reference to the same orb leaves its count alone.
+        if (n < out.size())
+            out[n] = f->Details;
+        else
+            out.push_back(f->Details);
+        ++n;
+    }
+    out.resize(n);
 }
 
 void PlayArea::FixedUpdate() {

@@ -112,7 +112,8 @@ void PlayerController::SetVelocity(float velocity) {
 }
 
 void PlayerController::FixedUpdate() {
-    OnUpdateEvent.Invoke(GetUpdateState());
+    GetUpdateState(stepState_);
+    OnUpdateEvent.Invoke(stepState_);
     engine::Rigidbody2D* body = Player.Get();
     if (!body) return;
     float x = body->position().x;
@@ -241,13 +242,22 @@ AvailableEvent PlayerController::GetOrbState() const {
 
 UpdateEvent PlayerController::GetUpdateState() const {
     UpdateEvent event;
-    if (Preview)
-        if (FruitCollision* f = Preview->Fruit.Get()) event.Preview = f->Details;
-    event.Player = GetPlayerState();
-    if (Fruits && Fruits->PlayArea) event.Orbs = Fruits->PlayArea->GetAll();
+    GetUpdateState(event);
+    return event;
+}
+
+void PlayerController::GetUpdateState(UpdateEvent& event) const {
+    FruitCollision* preview = Preview ? Preview->Fruit.Get() : nullptr;
+    event.Preview = preview ? preview->Details : nullptr;
+    FruitCollision* held = Fruit.Get();
+    event.Player.Location = Position();
+    event.Player.Orb = held ? held->Details : nullptr;
+    if (Fruits && Fruits->PlayArea)
+        Fruits->PlayArea->GetAll(event.Orbs);
+    else
+        event.Orbs.clear();
     event.Score = Fruits ? Fruits->Score() : 0;
     event.Charge = Charge ? Charge->TargetFraction() : 0.0f;
-    return event;
 }
 
 // --- characters and abilities ---

@@ -68,6 +68,8 @@ public:
     Dropper GetPlayerState() const;
     AvailableEvent GetOrbState() const;
     UpdateEvent GetUpdateState() const;
+    // The same snapshot into `event`, reusing its room.
+    void GetUpdateState(UpdateEvent& event) const;
     void RenderLine();
     void OnDroplineSetting(ISettingsValue<bool>& sender, bool value);
 
@@ -91,6 +93,9 @@ private:
     const ComplexNpc* EntryOf(const CharacterRef& npc) const;
 
     ISettingsValue<bool>* subscribed_ = nullptr;
+    // The snapshot raised with every physics step, kept between steps: most steps change only
+    // its numbers, and one in thirty is copied out to be sent, so none should allocate.
+    UpdateEvent stepState_;
 };
 
 // The current character, kept by the scene controller; null without one.
