@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace game {
@@ -87,37 +89,38 @@ size_t FormatByRoundTrip(float value, char* out) {
     return size;
 }
 
-// 10^q for the exponents a float's digits can have, each the nearest long double.
-long double PowerOfTen(int q) {
-    static const std::array<long double, 120> table = [] {
-        std::array<long double, 120> t{};
-        for (int i = 0; i < 120; ++i) {
-            std::string text = "1e" + std::to_string(i - 70);
-            t[static_cast<size_t>(i)] = std::strtold(text.c_str(), nullptr);
-        }
-        return t;
-    }();
-    return table[static_cast<size_t>(q + 70)];
-}
+// 10^q for the exponents a float's digits can have (-70 ... 49), each the nearest double; made
+// once when the program loads, so a look-up is a plain read.
+const std::array<double, 120> PowersOfTen = [] {
+    std::array<double, 120> t{};
+    for (int i = 0; i < 120; ++i) {
+        std::string text = "1e" + std::to_string(i - 70);
+        t[static_cast<size_t>(i)] = std::strtod(text.c_str(), nullptr);
+    }
+    return t;
+}();
+
+double PowerOfTen(int q) { return PowersOfTen[static_cast<size_t>(q + 70)]; }
 
 // The magnitude rounded to `precision` significant digits, as digits n (10^(precision-1) <= n <
-// 10^precision) and the exponent of the first; `exponent` comes in as the exponent of the
-// shortest digits, which is the value's own or one above it. The long double arithmetic errs by
-// far less than the margin kept from a half; a case that close to a tie answers false.
+// 10^precision) and the exponent of the first; `exponent` comes in as the value's decimal
+// exponent, or one above it where the value lies a hair below a power of ten. The double
+// arithmetic errs by far less than the margin kept from a half (its error is about 1e-16 of the
+// value, the margin 1e-4 of a unit in the last digit); a case that close to a tie answers false.
 bool RoundTo(float magnitude, int precision, int& exponent, uint32_t& n) {
     const uint64_t low = precision == 7 ? 1'000'000 : 100'000'000;
     const uint64_t high = low * 10;
     for (int e = exponent; e >= exponent - 1; --e) {
-        long double scaled = static_cast<long double>(magnitude) * PowerOfTen(precision - 1 - e);
-        if (!(scaled < 1e10L)) return false;
+        double scaled = static_cast<double>(magnitude) * PowerOfTen(precision - 1 - e);
+        if (!(scaled < 1e10)) return false;
         uint64_t digits = static_cast<uint64_t>(scaled);  // positive: truncation is the floor
         // The first digit's place is the value's own, before any rounding.
         if (digits < low) continue;
         if (digits >= high) return false;
-        long double fraction = scaled - static_cast<long double>(digits);
-        if (fraction > 0.5L - 1e-4L && fraction < 0.5L + 1e-4L) return false;
+        double fraction = scaled - static_cast<double>(digits);
+        if (fraction > 0.5 - 1e-4 && fraction < 0.5 + 1e-4) return false;
         int at = e;
-        if (fraction > 0.5L && ++digits == high) {
+        if (fraction > 0.5 && ++digits == high) {
             digits = low;  // rounding carried into a new digit
             ++at;
         }
@@ -128,49 +131,77 @@ bool RoundTo(float magnitude, int precision, int& exponent, uint32_t& n) {
     return false;
 }
 
-// Significant digits n of `precision` places as text without trailing zeros.
-Decimal FromDigits(bool negative, uint32_t n, int precision, int exponent) {
+// The significant digits n (no leading zeros) as text without trailing zeros.
+Decimal FromDigits(bool negative, uint32_t n, int exponent) {
     Decimal d;
     d.negative = negative;
     d.exponent = exponent;
-    for (int i = precision - 1; i >= 0; --i) {
-        d.digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    d.count = static_cast<size_t>(precision);
+    d.count = static_cast<size_t>(std::to_chars(d.digits, d.digits + sizeof d.digits, n).ptr - d.digits);
     while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
     return d;
 }
 
+// Whether 7 digits read back, settled from the value without formatting and parsing: they do
+// when their value lies inside the interval of reals that round to the float (half a gap each
+// side; a quarter below a power of two, where the gap below is half as wide). 1 yes, 0 no, -1
+// too close to an end of the interval to say (an end belongs to the float only when its
+// mantissa is even).
+int SevenDigitsReadBack(float magnitude, uint32_t n7, int exponent) {
+    uint32_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const uint32_t biased = bits >> 23, mantissa = bits & 0x7FFFFF;
+    // One unit in the last place: 2^(biased - 150), the subnormals' 2^-149 for biased 0.
+    const uint32_t powerBits = std::max<uint32_t>(biased, 1) << 23;
+    float power;
+    std::memcpy(&power, &powerBits, sizeof power);
+    const double ulp = static_cast<double>(power) * 0x1p-23;
+    const double above = ulp / 2, below = mantissa == 0 && biased > 1 ? ulp / 4 : ulp / 2;
+    const double v = magnitude;
+    const double off = static_cast<double>(n7) * PowerOfTen(exponent - 6) - v;
+    const double margin = 1e-12 * v;
+    if (off > -below + margin && off < above - margin) return 1;
+    if (off < -below - margin || off > above + margin) return 0;
+    return -1;
+}
+
 // The finite value's text into `out` (at least 32 bytes); returns the length.
 //
-// The shortest digits that read back (to_chars' own, the fastest it writes) tell which rule
-// applies without formatting twice: with 8 or 9 of them no 7 digits read back, so the text is
-// the value rounded to 9 places; with 7 or fewer, 7-digit rounding reads back when it gives
-// those same digits. Rounding is worked out from the value itself. Only a case that this cannot
-// settle for sure (a value next to a tie, 7-digit rounding other than the shortest digits) runs
-// the rule as written.
+// The rule's two roundings and its read-back are worked out from the value itself in long
+// double arithmetic, so nothing is formatted twice or parsed; only a case that arithmetic cannot
+// settle for sure (a value next to a rounding tie or next to an end of its float's interval)
+// runs the rule as written.
 size_t FormatFinite(float value, char* out) {
-    char buffer[32];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const Decimal shortest = ParseScientific(buffer, r.ptr);
     size_t size = 0;
+    const bool negative = std::signbit(value);
+    const float magnitude = std::fabs(value);
     bool settled = false;
-    if (value == 0) {
-        size = static_cast<size_t>(WriteGeneral(shortest.negative, "0", 1, 0, 7, out) - out);
+    if (magnitude == 0) {
+        size = static_cast<size_t>(WriteGeneral(negative, "0", 1, 0, 7, out) - out);
         settled = true;
     } else {
-        const int precision = shortest.count <= 7 ? 7 : 9;
-        int exponent = shortest.exponent;
-        uint32_t n = 0;
-        if (RoundTo(std::fabs(value), precision, exponent, n)) {
-            Decimal rounded = FromDigits(shortest.negative, n, precision, exponent);
-            settled = precision == 9 || (rounded.exponent == shortest.exponent && rounded.count == shortest.count &&
-                                         std::equal(rounded.digits, rounded.digits + rounded.count, shortest.digits));
-            if (settled)
-                size = static_cast<size_t>(
-                    WriteGeneral(rounded.negative, rounded.digits, rounded.count, rounded.exponent, precision, out) -
-                    out);
+        uint32_t bits;
+        std::memcpy(&bits, &magnitude, sizeof bits);
+        const uint32_t biased = bits >> 23;
+        const int binary = biased ? static_cast<int>(biased) - 127
+                                  : static_cast<int>(std::bit_width(bits & 0x7FFFFF)) - 1 - 149;
+        // floor(binary * log10(2)) is the decimal exponent or one below it.
+        int exponent = (binary * 78913) >> 18;
+        if (static_cast<double>(magnitude) >= PowerOfTen(exponent + 1)) ++exponent;
+        int at7 = exponent;
+        uint32_t n7 = 0;
+        if (RoundTo(magnitude, 7, at7, n7)) {
+            int reads = SevenDigitsReadBack(magnitude, n7, at7);
+            int at9 = exponent;
+            uint32_t n9 = 0;
+            if (reads == 1) {
+                Decimal d = FromDigits(negative, n7, at7);
+                size = static_cast<size_t>(WriteGeneral(negative, d.digits, d.count, d.exponent, 7, out) - out);
+                settled = true;
+            } else if (reads == 0 && RoundTo(magnitude, 9, at9, n9)) {
+                Decimal d = FromDigits(negative, n9, at9);
+                size = static_cast<size_t>(WriteGeneral(negative, d.digits, d.count, d.exponent, 9, out) - out);
+                settled = true;
+            }
         }
     }
     if (!settled) size = FormatByRoundTrip(value, out);
@@ -260,14 +291,25 @@ JsonWriter& JsonWriter::String(std::string_view value) {
 
 void JsonWriter::Quoted(std::string_view value) {
     static const char* hex = "0123456789abcdef";
-    text_.push_back('"');
-    // Names and most texts need no escapes: their plain stretches go in whole.
+    // Names and most texts need no escapes: their plain stretch goes in whole, quotes and all.
+    static constexpr auto escaped = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = true;
+        t['"'] = t['\\'] = true;
+        return t;
+    }();
     size_t plain = 0;
-    while (plain < value.size()) {
-        unsigned char c = static_cast<unsigned char>(value[plain]);
-        if (c < 0x20 || c == '"' || c == '\\') break;
-        ++plain;
+    while (plain < value.size() && !escaped[static_cast<unsigned char>(value[plain])]) ++plain;
+    if (plain == value.size()) {
+        size_t at = text_.size();
+        text_.resize(at + plain + 2);
+        char* o = text_.data() + at;
+        *o++ = '"';
+        std::memcpy(o, value.data(), plain);
+        o[plain] = '"';
+        return;
     }
+    text_.push_back('"');
     text_.append(value.data(), plain);
     value.remove_prefix(plain);
     for (unsigned char c : value) {
