@@ -204,17 +204,11 @@ void SocketController::Broadcast(const std::string& message) {
         std::all_of(message.begin(), message.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string encoded = ascii ? std::string() : EncodeAscii(message);
     const std::string& text = ascii ? message : encoded;
-    const ByteArray frame =
-        SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(text.begin(), text.end())));
-    // A copy: a failed write may close a connection, whose Close arrives through the queue.
-    auto connections = Connections;
-    for (auto& c : connections) {
-        try {
-            c->SendEncodedFrame(frame);  // nothing once the connection is closed
-        } catch (const SocketError& e) {
-            engine::Log::Warning("Socket exception: {0}", e.what());
-        }
-    }
+    const auto frame = std::make_shared<const ByteArray>(
+        SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(text.begin(), text.end()))));
+    // Each connection's writer thread sends it; a failed write or a client that does not take it
+    // in time closes that connection, whose Close arrives through the queue.
+    for (auto& c : Connections) c->QueueFrame(frame);
 }
 
 void SocketController::Broadcast(const BaseEvent& event) { Broadcast(SerializeEvent(event)); }

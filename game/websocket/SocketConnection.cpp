@@ -94,14 +94,23 @@ SocketConnection::SocketConnection(int client, std::weak_ptr<ISocketEventSink> s
       limits_(limits),
       reader_(std::make_unique<Reader>(client, limits.MaxRequest)) {}
 
+namespace {
+// A frame this far behind its client is not waited for: the client is not reading.
+constexpr size_t MaxQueuedBytes = 32 * 1024 * 1024;
+
+void JoinOrDetach(std::thread& thread) {
+    if (!thread.joinable()) return;
+    // The thread holds a reference, so the last one may be dropped on that very thread.
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+}  // namespace
+
 SocketConnection::~SocketConnection() {
-    if (ConnectionHandler.joinable()) {
-        // The thread holds a reference, so the last one may be dropped on that very thread.
-        if (ConnectionHandler.get_id() == std::this_thread::get_id())
-            ConnectionHandler.detach();
-        else
-            ConnectionHandler.join();
-    }
+    JoinOrDetach(ConnectionHandler);
+    JoinOrDetach(writer_);
     if (client_ >= 0) ::close(client_);
 }
 
@@ -158,7 +167,7 @@ bool SocketConnection::Establish() {
         }
         ByteArray reply = SocketProtocol::CreateHandshakeReply(request);
         std::lock_guard lock(writeMutex_);
-        WriteAll(reply.data(), reply.size());
+        WriteAll(reply.data(), reply.size(), Clock::now() + limits_.Write);
     } catch (const RequestHeaderError& e) {
         engine::Log::Warning("Request repeats the header {0}.", e.Name);
         CloseConnection();
@@ -209,8 +218,7 @@ void SocketConnection::HandleConnection() {
     Post(SocketEventType::Close);
 }
 
-void SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
-    const auto deadline = Clock::now() + limits_.Write;
+void SocketConnection::WriteAll(const uint8_t* bytes, size_t size, Clock::time_point deadline) {
     while (size > 0) {
         // Never blocks and never raises SIGPIPE; waiting is done by poll, against the deadline.
         ssize_t n = ::send(client_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -241,7 +249,67 @@ void SocketConnection::SendDataFrame(const SocketDataFrame& frame) { SendEncoded
 void SocketConnection::SendEncodedFrame(const ByteArray& bytes) {
     std::lock_guard lock(writeMutex_);
     if (closed_) return;
-    WriteAll(bytes.data(), bytes.size());
+    // Frames queued earlier go first.
+    DrainQueue();
+    if (closed_) return;
+    WriteAll(bytes.data(), bytes.size(), Clock::now() + limits_.Write);
+}
+
+void SocketConnection::QueueFrame(std::shared_ptr<const ByteArray> bytes) {
+    if (client_ < 0 || closed_ || !bytes) return;
+    bool tooFar = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (closed_) return;
+        queuedBytes_ += bytes->size();
+        tooFar = queuedBytes_ > MaxQueuedBytes;
+        queue_.push_back({std::move(bytes), Clock::now() + limits_.Write});
+        if (!writer_.joinable() && !tooFar)
+            writer_ = std::thread([self = shared_from_this()]() mutable {
+                self->WriteQueued();
+                self.reset();
+            });
+    }
+    if (tooFar) {
+        engine::Log::Warning("Client fell {0} MiB behind; closing the connection.", MaxQueuedBytes / (1024 * 1024));
+        CloseConnection();
+        return;
+    }
+    queueReady_.notify_one();
+}
+
+void SocketConnection::WriteQueued() {
+    while (true) {
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+            if (closed_) break;
+        }
+        std::lock_guard write(writeMutex_);
+        DrainQueue();
+    }
+    std::lock_guard lock(queueMutex_);
+    queue_.clear();
+    queuedBytes_ = 0;
+}
+
+void SocketConnection::DrainQueue() {
+    while (!closed_) {
+        Queued next;
+        {
+            std::lock_guard lock(queueMutex_);
+            if (queue_.empty()) return;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+            queuedBytes_ -= next.bytes->size();
+        }
+        try {
+            WriteAll(next.bytes->data(), next.bytes->size(), next.deadline);
+        } catch (const SocketError& e) {
+            engine::Log::Warning("Socket exception: {0}", e.what());
+            CloseConnection();
+        }
+    }
 }
 
 void SocketConnection::SendMessage(std::string_view message) {
@@ -259,6 +327,12 @@ void SocketConnection::CloseConnection() {
     // Shutting down wakes the reader thread; the descriptor is closed only when the connection
     // is destroyed, so it cannot be reused under a thread still using it.
     if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    {
+        // Under the queue's lock, so the writer cannot miss the wake-up between its check and
+        // its wait.
+        std::lock_guard lock(queueMutex_);
+    }
+    queueReady_.notify_all();
 }
 
 }  // namespace game

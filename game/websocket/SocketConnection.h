@@ -5,7 +5,9 @@
 // server's sink; nothing here touches game state.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,9 +62,15 @@ public:
     // cannot be written within the write limit closes the connection (logged). Throws
     // SocketError for a failed write. Does nothing once the connection is closed.
     void SendDataFrame(const SocketDataFrame& dataframe);
-    // The same for a frame already encoded (SocketProtocol::AsByteArray): a broadcast encodes
-    // its frame once and hands the same bytes to every connection.
+    // The same for a frame already encoded (SocketProtocol::AsByteArray).
     void SendEncodedFrame(const ByteArray& bytes);
+    // Hands an encoded frame to the connection's writer thread and returns at once: a broadcast
+    // encodes its frame once and queues the same bytes on every connection, so the main thread
+    // never waits for a socket. Frames go out in the order queued, before any frame sent later
+    // by SendDataFrame. A frame not written within the write limit of being queued closes the
+    // connection (logged), as does a failed write ("Socket exception: " and the description).
+    // Does nothing once the connection is closed.
+    void QueueFrame(std::shared_ptr<const ByteArray> bytes);
     // One final, unmasked text frame, the text encoded as ASCII. Failures are logged as
     // "Socket exception: " and the description. Called by the main thread.
     void SendMessage(std::string_view message);
@@ -75,7 +83,15 @@ public:
 private:
     class Reader;
     void Post(SocketEventType type, std::optional<std::string> data = std::nullopt);
-    void WriteAll(const uint8_t* bytes, size_t size);
+    void WriteAll(const uint8_t* bytes, size_t size, std::chrono::steady_clock::time_point deadline);
+    void WriteQueued();
+    // Writes every queued frame; called with writeMutex_ held.
+    void DrainQueue();
+
+    struct Queued {
+        std::shared_ptr<const ByteArray> bytes;
+        std::chrono::steady_clock::time_point deadline;
+    };
 
     const int client_;
     const std::weak_ptr<ISocketEventSink> server_;
@@ -83,6 +99,13 @@ private:
     std::unique_ptr<Reader> reader_;  // used by the connection's thread only
     std::thread ConnectionHandler;
     std::mutex writeMutex_;
+    // Frames waiting for the writer thread, which starts with the first of them. Lock order:
+    // writeMutex_ before queueMutex_.
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<Queued> queue_;
+    size_t queuedBytes_ = 0;
+    std::thread writer_;
     std::atomic<bool> closed_{false};
 };
 

@@ -119,8 +119,9 @@ TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) 
     }
     drain.join();
     EXPECT_EQ(received.load(), kFrames);
-    EXPECT_EQ(log_.Count("Client did not take a frame within 100 ms; closing the connection."), 1u);
+    // The stalled client's writer gives up on its own thread; its Close follows the log line.
     ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
+    EXPECT_EQ(log_.Count("Client did not take a frame within 100 ms; closing the connection."), 1u);
     EXPECT_TRUE(stalled.WaitEnded());
 }
 

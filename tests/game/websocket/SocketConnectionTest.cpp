@@ -320,6 +320,45 @@ TEST_F(Sending, AClientThatStopsReadingIsDroppedAndOthersGoOn) {
     EXPECT_EQ(reader.ReceiveFrame().second, "still here");
 }
 
+TEST_F(Sending, QueuedFramesGoOutInOrderAndBeforeALaterDirectSend) {
+    RawClient client(Port());
+    auto connection = Accept();
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+
+    auto frame = [](const std::string& text) {
+        return std::make_shared<const ByteArray>(
+            SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(text.begin(), text.end()))));
+    };
+    constexpr int kQueued = 300;
+    for (int i = 0; i < kQueued; ++i) connection->QueueFrame(frame("queued " + std::to_string(i)));
+    connection->SendMessage("direct");
+    for (int i = 0; i < kQueued; ++i) ASSERT_EQ(client.ReceiveFrame().second, "queued " + std::to_string(i));
+    EXPECT_EQ(client.ReceiveFrame().second, "direct");
+
+    // Once closed, nothing more is queued or written, and nothing is logged.
+    engine::LogCapture log;
+    connection->CloseConnection();
+    connection->QueueFrame(frame("too late"));
+    EXPECT_TRUE(client.WaitEnded());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(Sending, AClientThatStopsReadingQueuedFramesIsDropped) {
+    engine::LogCapture log;
+    RawClient stalled(Port(), 4096);
+    auto stuck = Accept();
+    stalled.Handshake();
+    ExpectEvent(SocketEventType::Open, stuck);
+    auto chunk = std::make_shared<const ByteArray>(
+        SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(64 * 1024, 's'))));
+    // The queue returns at once; the writer gives up on the frame that waits too long.
+    for (int i = 0; i < 64; ++i) stuck->QueueFrame(chunk);
+    ExpectEvent(SocketEventType::Close, stuck);
+    EXPECT_TRUE(stuck->IsClosed());
+    EXPECT_TRUE(log.Contains("Client did not take a frame within 100 ms; closing the connection."));
+}
+
 TEST_F(Sending, PongsAndMessagesFromTwoThreadsNeverInterleave) {
     RawClient client(Port());
     auto connection = Accept();
