@@ -234,9 +234,74 @@ private:
     std::map<std::string, double> inBox2d_;
 };
 
+// The bodies of the pile after its set-up, as JSON, for stepping the same scene in other
+// engines (scripts/bench runs bench/js/step.mjs with planck-js and matter-js on it).
+void DumpScene(int count, const char* path) {
+    Field& field = SharedField();
+    field.Reset(count);
+    std::FILE* out = std::fopen(path, "w");
+    if (!out) return;
+    const b2World& world = field.physics().world();
+    std::fprintf(out, "{\"gravity\":[%.9g,%.9g],\"dt\":%.9g,\"steps\":%d,\"velocityIterations\":%d,"
+                 "\"positionIterations\":%d,\"bodies\":[",
+                 world.GetGravity().x, world.GetGravity().y, Dt, StepsPerRun, field.physics().velocityIterations,
+                 field.physics().positionIterations);
+    std::vector<const b2Body*> bodies;
+    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext()) bodies.push_back(b);
+    bool firstBody = true;
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
+        const b2Body* b = *it;
+        if (!b->IsEnabled()) continue;
+        std::fprintf(out, "%s{\"type\":%d,\"x\":%.9g,\"y\":%.9g,\"angle\":%.9g,\"vx\":%.9g,\"vy\":%.9g,"
+                     "\"gravityScale\":%.9g,\"mass\":%.9g,\"fixedRotation\":%s,\"fixtures\":[",
+                     firstBody ? "" : ",", static_cast<int>(b->GetType()), b->GetPosition().x, b->GetPosition().y,
+                     b->GetAngle(), b->GetLinearVelocity().x, b->GetLinearVelocity().y, b->GetGravityScale(),
+                     b->GetMass(), b->IsFixedRotation() ? "true" : "false");
+        firstBody = false;
+        bool firstFixture = true;
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            const b2Shape* shape = f->GetShape();
+            std::fprintf(out, "%s{\"sensor\":%s,\"friction\":%.9g,\"restitution\":%.9g,\"density\":%.9g,",
+                         firstFixture ? "" : ",", f->IsSensor() ? "true" : "false", f->GetFriction(),
+                         f->GetRestitution(), f->GetDensity());
+            firstFixture = false;
+            if (shape->GetType() == b2Shape::e_circle) {
+                auto* c = static_cast<const b2CircleShape*>(shape);
+                std::fprintf(out, "\"circle\":[%.9g,%.9g,%.9g]}", c->m_p.x, c->m_p.y, c->m_radius);
+            } else if (shape->GetType() == b2Shape::e_polygon) {
+                auto* p = static_cast<const b2PolygonShape*>(shape);
+                std::fprintf(out, "\"polygon\":[");
+                for (int i = 0; i < p->m_count; ++i)
+                    std::fprintf(out, "%s[%.9g,%.9g]", i ? "," : "", p->m_vertices[i].x, p->m_vertices[i].y);
+                std::fprintf(out, "]}");
+            } else if (shape->GetType() == b2Shape::e_edge) {
+                auto* e = static_cast<const b2EdgeShape*>(shape);
+                std::fprintf(out, "\"edge\":[[%.9g,%.9g],[%.9g,%.9g]]}", e->m_vertex1.x, e->m_vertex1.y,
+                             e->m_vertex2.x, e->m_vertex2.y);
+            } else {
+                std::fprintf(out, "\"other\":true}");
+            }
+        }
+        std::fprintf(out, "]}");
+    }
+    std::fprintf(out, "]}\n");
+    std::fclose(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --dump-scene=N:FILE writes the pile of N orbs and stops.
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--dump-scene=", 0) == 0) {
+            std::string spec = arg.substr(13);
+            size_t colon = spec.find(':');
+            if (colon == std::string::npos) return 2;
+            DumpScene(std::atoi(spec.substr(0, colon).c_str()), spec.c_str() + colon + 1);
+            return 0;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
