@@ -59,7 +59,9 @@ function play(options) {
   return new Promise((resolve, reject) => {
     const ws = new WebSocket(uri);
     const send = (tree) => { state.sent++; ws.send(JSON.stringify(tree)); };
-    const finish = () => { ws.close(); };
+    // Events keep arriving while the close completes; a finished bot leaves them unanswered.
+    let finished = false;
+    const finish = () => { finished = true; ws.close(); };
 
     const playOrb = (held, here) => {
       state.played = held.Id;
@@ -76,6 +78,7 @@ function play(options) {
     ws.on('error', reject);
     ws.on('close', () => resolve(state));
     ws.on('message', (data) => {
+      if (finished) return;
       const event = JSON.parse(data.toString());
       switch (event.OpCode) {
         case UPDATE: {
