@@ -89,18 +89,20 @@ size_t FormatByRoundTrip(float value, char* out) {
     return size;
 }
 
-// 10^q for the exponents a float's digits can have (-70 ... 49), each the nearest double; made
-// once when the program loads, so a look-up is a plain read.
-const std::array<double, 120> PowersOfTen = [] {
-    std::array<double, 120> t{};
-    for (int i = 0; i < 120; ++i) {
-        std::string text = "1e" + std::to_string(i - 70);
+// 10^q for every exponent the float rule asks for (a float's decimal exponents run from -45 to
+// 38, scaled by up to 9 digits either way), each the nearest double; made once when the program
+// loads, so a look-up is a plain read.
+constexpr int PowerRange = 64;
+const std::array<double, 2 * PowerRange + 1> PowersOfTen = [] {
+    std::array<double, 2 * PowerRange + 1> t{};
+    for (int i = 0; i <= 2 * PowerRange; ++i) {
+        std::string text = "1e" + std::to_string(i - PowerRange);
         t[static_cast<size_t>(i)] = std::strtod(text.c_str(), nullptr);
     }
     return t;
 }();
 
-double PowerOfTen(int q) { return PowersOfTen[static_cast<size_t>(q + 70)]; }
+double PowerOfTen(int q) { return PowersOfTen[static_cast<size_t>(q + PowerRange)]; }
 
 // The magnitude rounded to `precision` significant digits, as digits n (10^(precision-1) <= n <
 // 10^precision) and the exponent of the first; `exponent` comes in as the value's decimal
