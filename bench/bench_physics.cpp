@@ -102,9 +102,16 @@ private:
     engine::PhysicsWorld physics_;
 };
 
-Field& SharedField() {
-    static Field field;
+// Made on first use and torn down at the end of main, while the statics that the scene's
+// components reach in their last steps (the host bridge and the like) still exist.
+std::unique_ptr<Field>& FieldSlot() {
+    static std::unique_ptr<Field> field;
     return field;
+}
+
+Field& SharedField() {
+    if (!FieldSlot()) FieldSlot() = std::make_unique<Field>();
+    return *FieldSlot();
 }
 
 // A bare Box2D world holding copies of another world's bodies, in the same order.
@@ -299,6 +306,7 @@ int main(int argc, char** argv) {
             size_t colon = spec.find(':');
             if (colon == std::string::npos) return 2;
             DumpScene(std::atoi(spec.substr(0, colon).c_str()), spec.c_str() + colon + 1);
+            FieldSlot().reset();
             return 0;
         }
     }
@@ -308,5 +316,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
+    FieldSlot().reset();
     return 0;
 }
