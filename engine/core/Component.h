@@ -26,26 +26,34 @@ class Component;
 
 namespace detail {
 // A component class, for finding components by type without a dynamic_cast per look-up: each
-// class made through AddComponent has one of these, and whether it is (or derives from) a
-// looked-up class is worked out once per pair of classes and remembered. Look-ups run on the
-// main thread, like everything that touches game objects.
+// class made through AddComponent or looked up has one of these, numbered in order of first use,
+// and whether a class is (or derives from) a looked-up class is worked out once per pair and
+// remembered in a table indexed by that number. Look-ups run on the main thread, like
+// everything that touches game objects.
 class ComponentClass {
 public:
     template <class T>
     static const ComponentClass* Of() {
-        static const ComponentClass cls;
+        static const ComponentClass cls(NextId());
         return &cls;
     }
     // The answer for `query` when it is known: 1 is a, 0 is not, -1 not asked yet.
     int Knows(const ComponentClass* query) const {
-        for (const auto& [q, is] : answers_)
-            if (q == query) return is ? 1 : 0;
-        return -1;
+        return query->id_ < answers_.size() ? answers_[query->id_] : -1;
     }
-    void Remember(const ComponentClass* query, bool is) const { answers_.emplace_back(query, is); }
+    void Remember(const ComponentClass* query, bool is) const {
+        if (query->id_ >= answers_.size()) answers_.resize(query->id_ + 1, -1);
+        answers_[query->id_] = is ? 1 : 0;
+    }
 
 private:
-    mutable std::vector<std::pair<const ComponentClass*, bool>> answers_;
+    explicit ComponentClass(size_t id) : id_(id) {}
+    static size_t NextId() {
+        static size_t next = 0;
+        return next++;
+    }
+    const size_t id_;
+    mutable std::vector<signed char> answers_;
 };
 }  // namespace detail
 

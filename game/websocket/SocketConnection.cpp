@@ -257,12 +257,13 @@ void SocketConnection::SendEncodedFrame(const ByteArray& bytes) {
 
 void SocketConnection::QueueFrame(std::shared_ptr<const ByteArray> bytes) {
     if (client_ < 0 || closed_ || !bytes) return;
-    bool tooFar = false;
+    bool tooFar = false, wake = false;
     {
         std::lock_guard lock(queueMutex_);
         if (closed_) return;
         queuedBytes_ += bytes->size();
         tooFar = queuedBytes_ > MaxQueuedBytes;
+        wake = queue_.empty();  // a writer with frames still to send needs no wake-up
         queue_.push_back({std::move(bytes), Clock::now() + limits_.Write});
         if (!writer_.joinable() && !tooFar)
             writer_ = std::thread([self = shared_from_this()]() mutable {
@@ -275,7 +276,7 @@ void SocketConnection::QueueFrame(std::shared_ptr<const ByteArray> bytes) {
         CloseConnection();
         return;
     }
-    queueReady_.notify_one();
+    if (wake) queueReady_.notify_one();
 }
 
 void SocketConnection::WriteQueued() {
