@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     cli.add_option("--host-ad-seconds", host.adSeconds, "Seconds a simulated advertisement shows; 0 answers at once")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    content::RunOptions run;
+    cli.add_option("--port", run.port, "The bot server's port (default 3141; 0 = a free one, reported on standard output)")
+        ->check(CLI::Range(0, 65535));
+    cli.add_flag("--lockstep", run.lockstep, "Game time advances only from a bot's message to its next decision");
     CLI11_PARSE(cli, argc, argv);
 
     if (version) {
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.Own(std::make_unique<engine::PhysicsWorld>());
-    content::RegisterScenes(app.engine().scenes());
+    content::RegisterScenes(app.engine().scenes(), run);
     app.engine().scenes().LoadScene(scene);
     return app.Run();
 }

@@ -8,11 +8,15 @@
 #include "content/Overlay.h"
 #include "content/PlayField.h"
 #include "content/PopupControllers.h"
+#include "content/ServerLink.h"
+#include "engine/core/GameObject.h"
 #include "engine/ui/EventSystem.h"
+#include "game/instructions/InputController.h"
 #include "game/playfield/FruitsController.h"
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
+#include "game/socket/LockstepController.h"
 #include "game/socket/SocketController.h"
 
 namespace content {
@@ -38,25 +42,32 @@ void BuildMenu(engine::Scene& scene) {
     BuildMenuContent(scene);
 }
 
-void BuildMain(engine::Scene& scene) {
+void BuildMain(engine::Scene& scene, const RunOptions& options) {
     AddPersistentControllers(scene);
-    // Present only while sockets are enabled; a restart keeps the running one. It comes before
-    // the input controller, which registers with it when it starts.
-    scene.CreateObject("SocketController")->AddComponent<game::SocketController>();
+    // Present only while sockets are enabled (or the run asks for it); a restart keeps the
+    // running one. It comes before the input controller, which registers with it when it starts.
+    engine::GameObject* serverObject = scene.CreateObject("SocketController");
+    auto* server = serverObject->AddComponent<game::SocketController>();
+    server->EnabledByRun = options.ServerByRun();
+    server->Listens = !options.replay;
+    if (options.port) server->ListenPort = *options.port;
+    if (options.lockstep) serverObject->AddComponent<game::LockstepController>();
     auto* chestManager = AddRewardChestManager(scene);
     BuildPlayField(scene);
     for (auto* fruits : scene.FindObjectsOfType<game::FruitsController>(true))
         AddRewardTools(scene, *fruits, *chestManager);
     AddFireworks(scene);
-    AddInputController(scene);
+    game::InputController* input = AddInputController(scene);
+    input->PeriodicUpdates = !options.lockstep;
+    if (auto* link = input->gameObject().GetComponent<ServerLink>()) link->StateOnConnect = options.ServerByRun();
     BuildMainPopups(scene);
 }
 
 }  // namespace
 
-void RegisterScenes(engine::SceneManager& scenes) {
+void RegisterScenes(engine::SceneManager& scenes, const RunOptions& options) {
     scenes.Register("Menu", BuildMenu);
-    scenes.Register("Main", BuildMain);
+    scenes.Register("Main", [options](engine::Scene& scene) { BuildMain(scene, options); });
 }
 
 }  // namespace content

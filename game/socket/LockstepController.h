@@ -1,0 +1,50 @@
+#pragma once
+// Lock-step runs (--lockstep): game time advances only in batches. A batch begins with each
+// received text (and with the run's first client) and ends at the next decision point — the
+// dropper holds an orb and no instruction runs — at the loss, or after MaxBatchSteps physics
+// steps; its last event is an update with the state at that point, and the next message waits
+// in the server's queue until then. Between batches game time stands still. Lives on the
+// server's object, so a restart (a batch that reloads the play scene) keeps it.
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "game/websocket/SocketEvent.h"
+
+namespace game {
+
+class InputController;
+class SocketController;
+
+class LockstepController : public engine::Component {
+public:
+    static constexpr int64_t MaxBatchSteps = 3000;
+
+    // Scene data: the play scene's input controller, set anew by every play scene.
+    engine::Ref<InputController> Input;
+
+    bool Running() const { return running_; }
+    // A client connected. The run's first client gets the game run to its first decision
+    // point: true when that batch began (its update is the client's state on connect).
+    bool OnClientOpened();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void OnMessage(const SocketMessage& message);
+    void BeginBatch();
+    void EndBatch();
+    // After every frame: has the batch come to its end?
+    engine::Routine Watch();
+    bool BatchOver() const;
+
+    engine::Ref<SocketController> server_;
+    bool awake_ = false;
+    bool running_ = false;
+    bool connected_ = false;
+};
+
+}  // namespace game
