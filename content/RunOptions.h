@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "game/socket/Recording.h"
+
 namespace content {
 
 struct RunOptions {
@@ -14,6 +16,8 @@ struct RunOptions {
     bool lockstep = false;
     // --record: the file the run's received messages go to (written when the run ends).
     std::optional<std::string> record;
+    // What the recording starts with: scene, seed, kind, settings.
+    game::Recording recording;
     // --replay: the server takes what the replay feeds it and listens nowhere.
     bool replay = false;
 

@@ -37,13 +37,24 @@ void AddPersistentControllers(engine::Scene& scene) {
 
 namespace {
 
-void BuildMenu(engine::Scene& scene) {
+// The recorder comes before the server, so that it is listening before the server's first
+// dispatch of each frame.
+void AddRecorder(engine::Scene& scene, const RunOptions& options) {
+    if (!options.record) return;
+    auto* recorder = scene.CreateObject("Recorder")->AddComponent<game::Recorder>();
+    recorder->Path = *options.record;
+    recorder->Header = options.recording;
+}
+
+void BuildMenu(engine::Scene& scene, const RunOptions& options) {
     AddPersistentControllers(scene);
+    AddRecorder(scene, options);
     BuildMenuContent(scene);
 }
 
 void BuildMain(engine::Scene& scene, const RunOptions& options) {
     AddPersistentControllers(scene);
+    AddRecorder(scene, options);
     // Present only while sockets are enabled (or the run asks for it); a restart keeps the
     // running one. It comes before the input controller, which registers with it when it starts.
     engine::GameObject* serverObject = scene.CreateObject("SocketController");
@@ -66,7 +77,7 @@ void BuildMain(engine::Scene& scene, const RunOptions& options) {
 }  // namespace
 
 void RegisterScenes(engine::SceneManager& scenes, const RunOptions& options) {
-    scenes.Register("Menu", BuildMenu);
+    scenes.Register("Menu", [options](engine::Scene& scene) { BuildMenu(scene, options); });
     scenes.Register("Main", [options](engine::Scene& scene) { BuildMain(scene, options); });
 }
 
