@@ -21,6 +21,10 @@ void LockstepController::Awake() {
 void LockstepController::Start() {
     server_ = gameObject().GetComponent<SocketController>();
     if (SocketController* server = server_.Get()) server->OnMessageEvent.Add(this, &LockstepController::OnMessage);
+    if (auto* scenes = SceneController::Instance()) {
+        scenes->OnSceneChange.Add(this, &LockstepController::OnSceneChange);
+        scenes->OnSceneChanged.Add(this, &LockstepController::OnSceneChanged);
+    }
     engine::Ref<SocketController> server = server_;
     // A fast run waits for the client here instead of running empty frames; the short timeout
     // lets the loop notice a quit.
@@ -33,6 +37,10 @@ void LockstepController::Start() {
 void LockstepController::OnDestroy() {
     if (!awake_) return;  // a copy in a reloaded scene that never took over
     if (SocketController* server = server_.Get()) server->OnMessageEvent.Remove(this, &LockstepController::OnMessage);
+    if (auto* scenes = SceneController::Instance()) {
+        scenes->OnSceneChange.Remove(this, &LockstepController::OnSceneChange);
+        scenes->OnSceneChanged.Remove(this, &LockstepController::OnSceneChanged);
+    }
     if (auto* engine = engine::Engine::TryCurrent()) {
         engine->SetStepBudget(std::nullopt);
         engine->SetIdleWait(nullptr);
@@ -54,6 +62,12 @@ void LockstepController::OnMessage(const SocketMessage& /*message*/) {
     BeginBatch();
 }
 
+void LockstepController::OnSceneChange(const std::string& /*from*/, const std::string& /*to*/) {
+    sceneChanging_ = true;
+}
+
+void LockstepController::OnSceneChanged(const std::string& /*scene*/) { sceneChanging_ = false; }
+
 void LockstepController::BeginBatch() {
     running_ = true;
     engine::Engine::Current().SetStepBudget(MaxBatchSteps);
@@ -64,6 +78,8 @@ bool LockstepController::BatchOver() const {
     // Out of steps: whatever the state, the client gets it.
     if (engine::Engine::Current().GameTimeHeld()) return true;
     // A scene change (a restart) is not a state of the game: the batch goes on into the new one.
+    // (The overlay covers the change from the request until the new scene has faded in.)
+    if (sceneChanging_) return false;
     if (auto* scenes = SceneController::Instance(); scenes && scenes->IsTransition()) return false;
     InputController* input = Input.Get();
     if (!input) return false;

@@ -6,6 +6,7 @@
 // in the server's queue until then. Between batches game time stands still. Lives on the
 // server's object, so a restart (a batch that reloads the play scene) keeps it.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -35,6 +36,8 @@ public:
 
 private:
     void OnMessage(const SocketMessage& message);
+    void OnSceneChange(const std::string& from, const std::string& to);
+    void OnSceneChanged(const std::string& scene);
     void BeginBatch();
     void EndBatch();
     // After every frame: has the batch come to its end?
@@ -45,6 +48,8 @@ private:
     bool awake_ = false;
     bool running_ = false;
     bool connected_ = false;
+    // Between leaving a scene and the new one's arrival: no game to judge.
+    bool sceneChanging_ = false;
 };
 
 }  // namespace game
