@@ -78,8 +78,8 @@ int Replay(const std::string& path) {
         engine::Application app(options);
         app.Own(std::make_unique<engine::PhysicsWorld>());
         content::RunOptions run;
-        run.lockstep = recording->Lockstep;
-        run.replay = true;
+        run.Lockstep = recording->Lockstep;
+        run.Replay = true;
         content::RegisterScenes(app.engine().scenes(), run);
         app.engine().scenes().LoadScene(recording->Scene);
         game::Replayer replayer(*recording);
@@ -128,11 +128,13 @@ int main(int argc, char** argv) {
     cli.add_flag("--log", log, "Keep the engine log on standard error for the whole run");
     cli.add_flag("--version", version, "Print the version and exit");
     auto* portOption =
-        cli.add_option("--port", run.port, "The bot server's port (default 3141; 0 = a free one, reported on standard output)")
+        cli.add_option("--port", run.Port,
+                       "The bot server's port (default 3141; 0 = a free one, reported on standard output)")
             ->check(CLI::Range(0, 65535));
     auto* lockstepOption =
-        cli.add_flag("--lockstep", run.lockstep, "Game time advances only from a bot's message to its next decision");
-    auto* recordOption = cli.add_option("--record", run.record, "Record the bots' messages to FILE, for an exact replay");
+        cli.add_flag("--lockstep", run.Lockstep, "Game time advances only from a bot's message to its next decision");
+    auto* recordOption =
+        cli.add_option("--record", run.Record, "Record the bots' messages to FILE, for an exact replay");
     cli.add_option("--replay", replay, "Play a recording again, headless and fast, and check its final state")
         ->excludes(sceneOption, seedOption, portOption, lockstepOption, recordOption);
     CLI11_PARSE(cli, argc, argv);
@@ -148,14 +150,14 @@ int main(int argc, char** argv) {
     if (replay) return Replay(*replay);
 
     // A recording needs its seed: an unseeded run draws one to record.
-    if (run.record && !seed) seed = std::random_device{}() | (uint64_t{std::random_device{}()} << 32);
+    if (run.Record && !seed) seed = std::random_device{}() | (uint64_t{std::random_device{}()} << 32);
     if (seed) engine::Random::InitState(*seed);
-    if (run.record) {
-        run.recording.Program = ProgramName();
-        run.recording.Scene = scene;
-        run.recording.Seed = *seed;
-        run.recording.Lockstep = run.lockstep;
-        run.recording.Config = ReadConfig();
+    if (run.Record) {
+        run.Recording.Program = ProgramName();
+        run.Recording.Scene = scene;
+        run.Recording.Seed = *seed;
+        run.Recording.Lockstep = run.Lockstep;
+        run.Recording.Config = ReadConfig();
     }
 
     engine::ApplicationOptions options;

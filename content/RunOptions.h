@@ -9,20 +9,20 @@
 namespace content {
 
 struct RunOptions {
-    // --port: the server's port (0: any free one). With it, or with lockstep, the server runs
+    // --port: the server's port (0: any free one). With it, or with Lockstep, the server runs
     // whatever config.json says, and a client gets the current state when it connects.
-    std::optional<int> port;
+    std::optional<int> Port;
     // --lockstep: game time advances only in batches, from one message to the next decision.
-    bool lockstep = false;
+    bool Lockstep = false;
     // --record: the file the run's received messages go to (written when the run ends).
-    std::optional<std::string> record;
+    std::optional<std::string> Record;
     // What the recording starts with: scene, seed, kind, settings.
-    game::Recording recording;
+    game::Recording Recording;
     // --replay: the server takes what the replay feeds it and listens nowhere.
-    bool replay = false;
+    bool Replay = false;
 
     // The run asked for the server on the command line.
-    bool ServerByRun() const { return port.has_value() || lockstep || replay; }
+    bool ServerByRun() const { return Port.has_value() || Lockstep || Replay; }
 };
 
 }  // namespace content

@@ -40,10 +40,10 @@ namespace {
 // The recorder comes before the server, so that it is listening before the server's first
 // dispatch of each frame.
 void AddRecorder(engine::Scene& scene, const RunOptions& options) {
-    if (!options.record) return;
+    if (!options.Record) return;
     auto* recorder = scene.CreateObject("Recorder")->AddComponent<game::Recorder>();
-    recorder->Path = *options.record;
-    recorder->Header = options.recording;
+    recorder->Path = *options.Record;
+    recorder->Header = options.Recording;
 }
 
 void BuildMenu(engine::Scene& scene, const RunOptions& options) {
@@ -60,16 +60,16 @@ void BuildMain(engine::Scene& scene, const RunOptions& options) {
     engine::GameObject* serverObject = scene.CreateObject("SocketController");
     auto* server = serverObject->AddComponent<game::SocketController>();
     server->EnabledByRun = options.ServerByRun();
-    server->Listens = !options.replay;
-    if (options.port) server->ListenPort = *options.port;
-    if (options.lockstep) serverObject->AddComponent<game::LockstepController>();
+    server->Listens = !options.Replay;
+    if (options.Port) server->ListenPort = *options.Port;
+    if (options.Lockstep) serverObject->AddComponent<game::LockstepController>();
     auto* chestManager = AddRewardChestManager(scene);
     BuildPlayField(scene);
     for (auto* fruits : scene.FindObjectsOfType<game::FruitsController>(true))
         AddRewardTools(scene, *fruits, *chestManager);
     AddFireworks(scene);
     game::InputController* input = AddInputController(scene);
-    input->PeriodicUpdates = !options.lockstep;
+    input->PeriodicUpdates = !options.Lockstep;
     if (auto* link = input->gameObject().GetComponent<ServerLink>()) link->StateOnConnect = options.ServerByRun();
     BuildMainPopups(scene);
 }

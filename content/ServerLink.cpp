@@ -25,7 +25,7 @@ void ServerLink::OnOpen(const std::shared_ptr<game::SocketConnection>& connectio
     if (!server || !input) return;
     if (auto* lockstep = server->gameObject().GetComponent<game::LockstepController>()) {
         // The batch under way (perhaps one this client's arrival began) ends with the state.
-        if (lockstep->OnClientOpened() || lockstep->Running()) return;
+        if (lockstep->OnClientOpened() || lockstep->running()) return;
     }
     if (!StateOnConnect) return;
     if (auto snapshot = input->Snapshot()) server->Send(connection, *snapshot);

@@ -16,7 +16,7 @@ namespace game {
 class InputController;
 class LockstepController;
 class SocketConnection;
-}
+}  // namespace game
 
 namespace content {
 

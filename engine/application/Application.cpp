@@ -89,7 +89,7 @@ int Application::Run() {
     int heldFrames = 0;
     while (!engine_->QuitRequested() && !stopRequested) {
         auto frameStart = steady_clock::now();
-        if (options_.fast && engine_->GameTimeHeld()) {
+        if (options_.fast && engine_->gameTimeHeld()) {
             // One frame to finish what the last step began (its events go out), then wait.
             if (heldFrames++ > 0) engine_->IdleWait();
             if (stopRequested) break;
@@ -108,7 +108,7 @@ int Application::Run() {
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
         }
     }
-    return engine_->ExitCode();
+    return engine_->exitCode();
 }
 
 }  // namespace engine

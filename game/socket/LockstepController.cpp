@@ -76,7 +76,7 @@ void LockstepController::BeginBatch() {
 
 bool LockstepController::BatchOver() const {
     // Out of steps: whatever the state, the client gets it.
-    if (engine::Engine::Current().GameTimeHeld()) return true;
+    if (engine::Engine::Current().gameTimeHeld()) return true;
     // A scene change (a restart) is not a state of the game: the batch goes on into the new one.
     // (The overlay covers the change from the request until the new scene has faded in.)
     if (sceneChanging_) return false;

@@ -25,7 +25,7 @@ public:
     // Scene data: the play scene's input controller, set anew by every play scene.
     engine::Ref<InputController> Input;
 
-    bool Running() const { return running_; }
+    bool running() const { return running_; }
     // A client connected. The run's first client gets the game run to its first decision
     // point: true when that batch began (its update is the client's state on connect).
     bool OnClientOpened();

@@ -40,8 +40,8 @@ void Recording::AddFrame(double previous, double now) {
 
 std::string Recording::ToText() const {
     std::string out;
-    Json header = {{"Recording", FormatVersion}, {"Program", Program},   {"Scene", Scene},
-                   {"Seed", Seed},               {"Lockstep", Lockstep}, {"ClockStart", ClockStart}};
+    Json header = {{"Recording", FormatVersion}, {"Program", Program},      {"Scene", Scene}, {"Seed", Seed},
+                   {"Lockstep", Lockstep},       {"ClockStart", ClockStart}};
     header["Config"] = Config ? Json(*Config) : Json(nullptr);
     out += header.dump() + "\n";
     for (const Entry& e : Entries) {
@@ -75,7 +75,8 @@ std::optional<Recording> Recording::FromText(const std::string& text, std::strin
             if (ended) throw std::runtime_error("text after the end line");
             Json j = Json::parse(line);
             if (number == 1) {
-                if (j.value("Recording", 0) != FormatVersion) throw std::runtime_error("not a recording of this format");
+                if (j.value("Recording", 0) != FormatVersion)
+                    throw std::runtime_error("not a recording of this format");
                 r.Program = j.at("Program").get<std::string>();
                 r.Scene = j.at("Scene").get<std::string>();
                 r.Seed = j.at("Seed").get<uint64_t>();
@@ -139,7 +140,7 @@ std::string FinalStateHash(engine::Engine& engine) {
     else
         state = "no play field";
     state += "\nframes " + std::to_string(engine.time().frameCount) + "\nsteps " +
-             std::to_string(engine.FixedStepCount()) + "\n";
+             std::to_string(engine.fixedStepCount()) + "\n";
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(state.data(), state.size(), digest, &size, EVP_sha256(), nullptr);
@@ -155,7 +156,7 @@ void Recorder::Update() {
     auto& engine = engine::Engine::Current();
     if (!started_) {
         started_ = true;
-        previousClock_ = engine.ClockStart();
+        previousClock_ = engine.clockStart();
         Header.ClockStart = previousClock_;
     }
     const double now = engine.time().lastClock;
@@ -192,11 +193,11 @@ void Recorder::OnMessage(const SocketMessage& message) { Add(false, message.Data
 
 void Recorder::Add(bool open, std::string text) {
     auto& engine = engine::Engine::Current();
-    Header.Entries.push_back({engine.time().frameCount, engine.FixedStepCount(), open, std::move(text)});
+    Header.Entries.push_back({engine.time().frameCount, engine.fixedStepCount(), open, std::move(text)});
 }
 
 bool Recorder::Finish(engine::Engine& engine) {
-    Header.Steps = engine.FixedStepCount();
+    Header.Steps = engine.fixedStepCount();
     Header.Hash = FinalStateHash(engine);
     std::string error;
     if (!WriteFileAtomically(Path, Header.ToText(), error)) {

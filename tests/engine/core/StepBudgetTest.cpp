@@ -53,13 +53,13 @@ TEST_F(StepBudget, FixedStepsRunOnlyWhileTheBudgetLasts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         counter_->steps = 0;
-        const int64_t before = engine_.FixedStepCount();
+        const int64_t before = engine_.fixedStepCount();
         engine_.SetStepBudget(c.budget);
         for (int i = 0; i < c.frames; ++i) engine_.Step(c.frame);
         EXPECT_EQ(counter_->steps, c.expected);
-        EXPECT_EQ(engine_.FixedStepCount() - before, c.expected);
-        EXPECT_EQ(*engine_.StepBudget(), c.budget - c.expected);
-        EXPECT_EQ(engine_.GameTimeHeld(), c.budget == c.expected);
+        EXPECT_EQ(engine_.fixedStepCount() - before, c.expected);
+        EXPECT_EQ(*engine_.stepBudget(), c.budget - c.expected);
+        EXPECT_EQ(engine_.gameTimeHeld(), c.budget == c.expected);
     }
 }
 

@@ -24,12 +24,12 @@ namespace {
 class BotEnvironment : public ServerScene {
 protected:
     void Start(content::RunOptions options) {
-        options.port = 0;
+        options.Port = 0;
         content::RegisterScenes(engine_.scenes(), options);
         Begin("Main");
         port_ = Port();
     }
-    int64_t Steps() const { return engine_.FixedStepCount(); }
+    int64_t Steps() const { return engine_.fixedStepCount(); }
     LockstepController* Lockstep() { return engine_.scenes().FindObjectOfType<LockstepController>(); }
     template <class T>
     T* Find() {
@@ -46,8 +46,8 @@ protected:
     std::vector<Json> Batch(RawClient& client) {
         Frame();  // the server takes the text (a batch that is at its end already ends here)
         // Nothing to wait for from outside: a batch takes at most its step limit of frames.
-        for (int i = 0; i < 4 * LockstepController::MaxBatchSteps && Lockstep()->Running(); ++i) Frame();
-        EXPECT_FALSE(Lockstep()->Running()) << "the batch never ended";
+        for (int i = 0; i < 4 * LockstepController::MaxBatchSteps && Lockstep()->running(); ++i) Frame();
+        EXPECT_FALSE(Lockstep()->running()) << "the batch never ended";
         Frames(2);  // the frame after the batch sends its last events
         std::vector<Json> events;
         for (;;) {
@@ -83,7 +83,7 @@ protected:
 
 content::RunOptions LockstepRun() {
     content::RunOptions options;
-    options.lockstep = true;
+    options.Lockstep = true;
     return options;
 }
 
@@ -167,7 +167,7 @@ TEST_F(BotEnvironment, ALossEndsTheBatchWithTheUpdateAfterTheLossEvent) {
     auto client = Join();
     Send(*client, {R"({"OpCode":1,"Arguments":[5,0.1]})"});  // a long batch
     Frames(5);
-    ASSERT_TRUE(Lockstep()->Running());
+    ASSERT_TRUE(Lockstep()->running());
     Find<PlayArea>()->Loose();
     auto events = Batch(*client);
     auto codes = Codes(events);

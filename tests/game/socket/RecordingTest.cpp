@@ -79,7 +79,8 @@ TEST(RecordingFile, ClockReadingsReplayExactly) {
 TEST(RecordingFile, AnIncompleteOrDamagedFileIsRefusedWithItsReason) {
     const std::string whole = Sample().ToText();
     std::vector<std::string> lines;
-    for (size_t at = 0, next; at < whole.size(); at = next + 1) lines.push_back(whole.substr(at, (next = whole.find('\n', at)) - at));
+    for (size_t at = 0, next; at < whole.size(); at = next + 1)
+        lines.push_back(whole.substr(at, (next = whole.find('\n', at)) - at));
     auto without = [&](size_t from) {
         std::string text;
         for (size_t i = 0; i < from; ++i) text += lines[i] + "\n";
@@ -96,7 +97,8 @@ TEST(RecordingFile, AnIncompleteOrDamagedFileIsRefusedWithItsReason) {
         {"no end line", without(lines.size() - 1), "no end"},
         {"not a recording", "{\"Something\":1}\n", "not a recording"},
         {"not JSON", "garbage\n", "line 1"},
-        {"a clock that misses a frame", whole.substr(0, whole.find("\"Frames\":5")) + "\"Frames\":6,\"Steps\":42,\"Hash\":\"abc\"}\n",
+        {"a clock that misses a frame",
+         whole.substr(0, whole.find("\"Frames\":5")) + "\"Frames\":6,\"Steps\":42,\"Hash\":\"abc\"}\n",
          "covers 5 frames"},
         {"text after the end", whole + "{\"Frame\":1,\"Step\":0,\"Open\":true}\n", "after the end"},
         {"events out of order", lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n" + lines[4] + "\n" + lines[5] + "\n",
