@@ -25,11 +25,14 @@ void LockstepController::Start() {
         scenes->OnSceneChange.Add(this, &LockstepController::OnSceneChange);
         scenes->OnSceneChanged.Add(this, &LockstepController::OnSceneChanged);
     }
-    engine::Ref<SocketController> server = server_;
-    // A fast run waits for the client here instead of running empty frames; the short timeout
-    // lets the loop notice a quit.
-    engine::Engine::Current().SetIdleWait([server] {
-        if (SocketController* s = server.Get()) s->WaitForEvent(std::chrono::milliseconds(100));
+    // A fast run waits for the client here instead of running empty frames, but never while
+    // events (a batch's closing update) still wait to go out: the client waits for those. The
+    // short timeout lets the loop notice a quit.
+    engine::Ref<LockstepController> self = this;
+    engine::Engine::Current().SetIdleWait([self] {
+        LockstepController* lockstep = self.Get();
+        if (!lockstep || !lockstep->Idle()) return;
+        if (SocketController* server = lockstep->server_.Get()) server->WaitForEvent(std::chrono::milliseconds(100));
     });
     StartCoroutine(Watch());
 }
@@ -45,6 +48,12 @@ void LockstepController::OnDestroy() {
         engine->SetStepBudget(std::nullopt);
         engine->SetIdleWait(nullptr);
     }
+}
+
+bool LockstepController::Idle() const {
+    if (running_) return false;
+    InputController* input = Input.Get();
+    return !input || input->Broadcasts.Count() == 0;
 }
 
 bool LockstepController::OnClientOpened() {

@@ -26,6 +26,9 @@ public:
     engine::Ref<InputController> Input;
 
     bool running() const { return running_; }
+    // Nothing to do until a client speaks: no batch runs and its events have all gone out.
+    // Only then may a fast run wait for the client.
+    bool Idle() const;
     // A client connected. The run's first client gets the game run to its first decision
     // point: true when that batch began (its update is the client's state on connect).
     bool OnClientOpened();

@@ -127,7 +127,15 @@ TEST_F(BotEnvironment, EachTextIsOneBatchThatEndsWithItsOnlyUpdate) {
         SCOPED_TRACE(c.what);
         const int64_t before = Steps();
         Send(*client, {c.text});
+        Frame();
+        if (!c.advances) {
+            // Begun and ended in the frame that took the text: its update has yet to go out, so
+            // the game may not sleep until the client speaks again (the client waits for it).
+            EXPECT_FALSE(Lockstep()->running());
+            EXPECT_FALSE(Lockstep()->Idle());
+        }
         auto events = Batch(*client);
+        EXPECT_TRUE(Lockstep()->Idle());
         EXPECT_EQ(Count(events, 4), 1u) << "one update, the batch's last event";
         EXPECT_EQ(events.back()["Player"]["Orb"]["State"], 2);
         EXPECT_EQ(Steps() > before, c.advances) << before << " -> " << Steps();
