@@ -52,6 +52,10 @@ int Replay(const std::string& path) {
     auto text = game::ReadWholeFile(path, game::Recording::MaxFileBytes, error);
     std::optional<game::Recording> recording;
     if (text) recording = game::Recording::FromText(*text, error);
+    if (recording && recording->Scene != "Menu" && recording->Scene != "Main") {
+        error = "it starts in an unknown scene";
+        recording.reset();
+    }
     if (!recording) {
         std::fprintf(stderr, "orbmerge: cannot replay %s: %s\n", path.c_str(), error.c_str());
         return 2;
