@@ -128,7 +128,10 @@ public:
     // adds nothing to send to.
     void Inject(SocketEvent event) { Events->Enqueue(std::move(event)); }
     // Waits until a socket event is queued or the time is up (a lock-step run between batches).
-    bool WaitForEvent(std::chrono::milliseconds timeout) { return Events->WaitForEvent(timeout); }
+    // A message held back for a batch that has ended is there already. Main thread only.
+    bool WaitForEvent(std::chrono::milliseconds timeout) {
+        return (held_ && !HoldMessages) || Events->WaitForEvent(timeout);
+    }
     // A primitive as its text form.
     template <class T>
     requires std::is_arithmetic_v<T>
