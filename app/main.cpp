@@ -47,7 +47,7 @@ std::optional<std::string> ReadConfig() {
 
 // --replay: the recorded run again, headless and fast, in a fresh data folder holding the
 // recorded settings; prints "match" or "mismatch".
-int Replay(const std::string& path) {
+int Replay(const std::string& path, game::DesktopHostOptions host) {
     std::string error;
     auto text = game::ReadWholeFile(path, game::Recording::MaxFileBytes, error);
     std::optional<game::Recording> recording;
@@ -72,6 +72,10 @@ int Replay(const std::string& path) {
     }
     engine::Platform::SetPersistentDataPath(folder);
     engine::Random::InitState(recording->Seed);
+    host.platform = recording->HostPlatform;
+    host.enableAd = recording->HostEnableAd;
+    host.adSeconds = recording->HostAdSeconds;
+    engine::HostBridge::SetHost(std::make_shared<game::DesktopHost>(host));
 
     std::string hash;
     {
@@ -111,19 +115,10 @@ int main(int argc, char** argv) {
     std::string scene = "Menu", dataDir;
     std::optional<uint64_t> seed;
     std::optional<double> seconds;
-    // The desktop's stand-in for the publisher's Android host.
-    game::DesktopHostOptions host;
-    cli.add_option("--host-platform", host.platform, "The phone maker's platform the simulated host reports")
-        ->check(CLI::IsMember({"VIVO", "MI", "OPPO"}))
-        ->capture_default_str();
-    cli.add_flag("--host-enable-ad", host.enableAd, "The simulated host shows advertisements (placeholders)");
-    cli.add_option("--host-ad-seconds", host.adSeconds, "Seconds a simulated advertisement shows; 0 answers at once")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
     content::RunOptions run;
     std::optional<std::string> replay;
-    auto* sceneOption = cli.add_option("--scene", scene, "The first scene")->check(CLI::IsMember({"Menu", "Main"}));
     cli.add_flag("--headless", headless, "No window and no audio device; the game runs all the same");
+    auto* sceneOption = cli.add_option("--scene", scene, "The first scene")->check(CLI::IsMember({"Menu", "Main"}));
     cli.add_option("--data-dir", dataDir, "Folder for config.json and profile.json (default: the user's data folder)");
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator, for repeatable runs");
     cli.add_flag("--fast", fast, "Simulated clock: frames as fast as the machine allows");
@@ -131,6 +126,18 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     cli.add_flag("--log", log, "Keep the engine log on standard error for the whole run");
     cli.add_flag("--version", version, "Print the version and exit");
+    // The desktop's stand-in for the publisher's Android host.
+    game::DesktopHostOptions host;
+    auto* hostPlatformOption =
+        cli.add_option("--host-platform", host.platform, "The phone maker's platform the simulated host reports")
+            ->check(CLI::IsMember({"VIVO", "MI", "OPPO"}))
+            ->capture_default_str();
+    auto* hostAdOption =
+        cli.add_flag("--host-enable-ad", host.enableAd, "The simulated host shows advertisements (placeholders)");
+    auto* hostSecondsOption = cli.add_option("--host-ad-seconds", host.adSeconds,
+                                             "Seconds a simulated advertisement shows; 0 answers at once")
+                                  ->check(CLI::NonNegativeNumber)
+                                  ->capture_default_str();
     auto* portOption =
         cli.add_option("--port", run.Port,
                        "The bot server's port (default 3141; 0 = a free one, reported on standard output)")
@@ -140,7 +147,8 @@ int main(int argc, char** argv) {
     auto* recordOption =
         cli.add_option("--record", run.Record, "Record the bots' messages to FILE, for an exact replay");
     cli.add_option("--replay", replay, "Play a recording again, headless and fast, and check its final state")
-        ->excludes(sceneOption, seedOption, portOption, lockstepOption, recordOption);
+        ->excludes(sceneOption, seedOption, portOption, lockstepOption, recordOption, hostPlatformOption, hostAdOption,
+                   hostSecondsOption);
     CLI11_PARSE(cli, argc, argv);
 
     if (version) {
@@ -150,8 +158,8 @@ int main(int argc, char** argv) {
     engine::Log::UseStandardError(log);
     if (!dataDir.empty()) engine::Platform::SetPersistentDataPath(dataDir);
     EndOnSignals();
+    if (replay) return Replay(*replay, host);
     engine::HostBridge::SetHost(std::make_shared<game::DesktopHost>(host));
-    if (replay) return Replay(*replay);
 
     // A recording needs its seed: an unseeded run draws one to record.
     if (run.Record && !seed) seed = std::random_device{}() | (uint64_t{std::random_device{}()} << 32);
@@ -162,6 +170,9 @@ int main(int argc, char** argv) {
         run.Recording.Seed = *seed;
         run.Recording.Lockstep = run.Lockstep;
         run.Recording.Config = ReadConfig();
+        run.Recording.HostPlatform = host.platform;
+        run.Recording.HostEnableAd = host.enableAd;
+        run.Recording.HostAdSeconds = host.adSeconds;
     }
 
     engine::ApplicationOptions options;

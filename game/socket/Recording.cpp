@@ -43,6 +43,7 @@ std::string Recording::ToText() const {
     Json header = {{"Recording", FormatVersion}, {"Program", Program},      {"Scene", Scene}, {"Seed", Seed},
                    {"Lockstep", Lockstep},       {"ClockStart", ClockStart}};
     header["Config"] = Config ? Json(*Config) : Json(nullptr);
+    header["Host"] = {{"Platform", HostPlatform}, {"EnableAd", HostEnableAd}, {"AdSeconds", HostAdSeconds}};
     out += header.dump() + "\n";
     for (const Entry& e : Entries) {
         Json line = {{"Frame", e.Frame}, {"Step", e.Step}};
@@ -83,6 +84,10 @@ std::optional<Recording> Recording::FromText(const std::string& text, std::strin
                 r.Lockstep = j.at("Lockstep").get<bool>();
                 r.ClockStart = j.at("ClockStart").get<double>();
                 if (!j.at("Config").is_null()) r.Config = j.at("Config").get<std::string>();
+                const Json& host = j.at("Host");
+                r.HostPlatform = host.at("Platform").get<std::string>();
+                r.HostEnableAd = host.at("EnableAd").get<bool>();
+                r.HostAdSeconds = host.at("AdSeconds").get<float>();
             } else if (j.contains("Clock")) {
                 for (const Json& run : j.at("Clock")) {
                     if (run.size() == 2) {

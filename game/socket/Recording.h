@@ -51,6 +51,10 @@ struct Recording {
     uint64_t Seed = 0;
     bool Lockstep = false;
     std::optional<std::string> Config;  // config.json as the run found it
+    // The simulated publisher's host of the run (--host-*): its advertisements pause the game.
+    std::string HostPlatform = "VIVO";
+    bool HostEnableAd = false;
+    float HostAdSeconds = 3;
     double ClockStart = 0;
     std::vector<Entry> Entries;
     std::vector<ClockRun> Clock;

@@ -18,6 +18,9 @@ Recording Sample() {
     r.Seed = 18446744073709551615ull;
     r.Lockstep = true;
     r.Config = "{\"SocketEnabled\": false}\n";
+    r.HostPlatform = "OPPO";
+    r.HostEnableAd = true;
+    r.HostAdSeconds = 0.5f;
     r.Entries = {{2, 0, true, ""}, {46, 42, false, "{\"OpCode\":2}"}, {46, 42, false, "line\nbreak \xC3\xA9"}};
     double previous = 0;
     for (double now : {0.0, 0.02, 0.04, 0.04, 1.0 / 3.0}) {
@@ -39,6 +42,9 @@ TEST(RecordingFile, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(back->ToText(), r.ToText());
     EXPECT_EQ(back->Seed, r.Seed);
     EXPECT_EQ(back->Config, r.Config);
+    EXPECT_EQ(back->HostPlatform, "OPPO");
+    EXPECT_TRUE(back->HostEnableAd);
+    EXPECT_EQ(back->HostAdSeconds, 0.5f);
     ASSERT_EQ(back->Entries.size(), 3u);
     EXPECT_TRUE(back->Entries[0].Open);
     EXPECT_EQ(back->Entries[2].Text, "line\nbreak \xC3\xA9");
