@@ -80,7 +80,7 @@ void Bind(game::LocalInputActions& actions) {
 
 }  // namespace
 
-void AddInputController(engine::Scene& scene) {
+InputController* AddInputController(engine::Scene& scene) {
     engine::GameObject* object = scene.CreateObject("InputController");
     auto* input = object->AddComponent<InputController>();
     object->AddComponent<ServerLink>()->Input = input;
@@ -100,6 +100,7 @@ void AddInputController(engine::Scene& scene) {
     auto* actions = object->AddComponent<game::LocalInputActions>();
     actions->Target = input;
     Bind(*actions);
+    return input;
 }
 
 }  // namespace content

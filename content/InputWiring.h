@@ -3,10 +3,15 @@
 // input, wired to the play field's dropper and events, with its side masks and its actions.
 #include "engine/core/Scene.h"
 
+namespace game {
+class InputController;
+}
+
 namespace content {
 
 // Adds the input controller to the scene being built. The play field must be built first: its
 // dropper, orb controller, preview and play area are found by type in `scene`.
-void AddInputController(engine::Scene& scene);
+// Returns the controller.
+game::InputController* AddInputController(engine::Scene& scene);
 
 }  // namespace content

@@ -1,5 +1,6 @@
 #include "engine/application/Application.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,11 +12,18 @@
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
+namespace {
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
+
+void Application::RequestStop() { stopRequested = true; }
 
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
     std::unique_ptr<Clock> clock;
     if (options_.fast)
-        clock = std::make_unique<SimulatedClock>();
+        clock = std::make_unique<SimulatedClock>(options_.clockStart);
     else
         clock = std::make_unique<WallClock>();
     engine_ = std::make_unique<Engine>(std::move(clock));
@@ -78,12 +86,20 @@ int Application::Run() {
         return 1;
     }
     const auto frameBudget = duration<double>(1.0 / 60.0);
-    while (!engine_->QuitRequested()) {
+    int heldFrames = 0;
+    while (!engine_->QuitRequested() && !stopRequested) {
         auto frameStart = steady_clock::now();
-        if (options_.fast)
+        if (options_.fast && engine_->gameTimeHeld()) {
+            // One frame to finish what the last step began (its events go out), then wait.
+            if (heldFrames++ > 0) engine_->IdleWait();
+            if (stopRequested) break;
+            engine_->Step(0);
+        } else if (options_.fast) {
+            heldFrames = 0;
             engine_->Step(options_.fastFrame);
-        else
+        } else {
             engine_->RunFrame();
+        }
         if (options_.seconds && engine_->RealtimeSinceStartup() >= *options_.seconds - 1e-9) break;
         if (!options_.fast) {
             // A window's renderer waits for vsync when the display has it; without (or headless)
@@ -92,7 +108,7 @@ int Application::Run() {
             if (spent < frameBudget) std::this_thread::sleep_for(frameBudget - spent);
         }
     }
-    return 0;
+    return engine_->exitCode();
 }
 
 }  // namespace engine

@@ -35,6 +35,7 @@ struct ApplicationOptions {
     bool fast = false;                    // simulated clock, frames as fast as the machine allows
     std::optional<double> seconds;        // quit after this much real (unscaled) time
     double fastFrame = 0.02;              // simulated seconds per frame in a fast run
+    double clockStart = 0;                // the simulated clock's first reading (a replay's)
     std::optional<ScreenSize> offscreen;  // draw into an offscreen target instead of a window
     ScreenSize window{1280, 720};         // the window's first size
     bool vsync = true;
@@ -63,12 +64,19 @@ public:
         return raw;
     }
 
-    // Runs frames until quit (a closed window quits with 0), or the time limit; returns the
-    // process exit code: 1 when the window could not be opened.
+    // Runs frames until quit (a closed window quits with 0), a stop request, or the time limit;
+    // returns the process exit code: the engine's, or 1 when the window could not be opened.
+    //
+    // In a fast run, a frame while game time is held (a lock-step run waiting for its client)
+    // takes no simulated time, and after the first such frame the loop waits in the engine's
+    // idle hook before each next one.
     int Run();
 
     // F11, or Enter with Alt held: the keys that switch fullscreen.
     static bool IsFullscreenKey(const SDL_KeyboardEvent& key);
+
+    // Ends the running loop after its current frame, as a quit does. Safe in a signal handler.
+    static void RequestStop();
 
 private:
     ApplicationOptions options_;

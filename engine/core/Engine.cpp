@@ -85,7 +85,7 @@ void Engine::RunFrame() {
     time_.lastClock = now;
     time_.unscaledDeltaTime = static_cast<float>(real);
     time_.unscaledTime = now - clockStart_;
-    float game = std::min(static_cast<float>(real), Time::MaximumDeltaTime) * time_.timeScale;
+    float game = gameTimeHeld() ? 0.0f : std::min(static_cast<float>(real), Time::MaximumDeltaTime) * time_.timeScale;
     time_.deltaTime = game;
     ++time_.frameCount;
 
@@ -94,8 +94,16 @@ void Engine::RunFrame() {
 
     double target = time_.time + game;
     while (time_.fixedTime + Time::FixedDeltaTime <= target + 1e-7) {
+        if (gameTimeHeld()) {
+            // The budget ran out within this frame: game time stops at the last step taken.
+            target = std::max(time_.time, time_.fixedTime);
+            time_.deltaTime = static_cast<float>(target - time_.time);
+            break;
+        }
         time_.fixedTime += Time::FixedDeltaTime;
         FixedStep();
+        ++fixedStepCount_;
+        if (stepBudget_) --*stepBudget_;
     }
     time_.time = target;
 

@@ -13,7 +13,9 @@
 //   8. deferred destruction
 //   9. one step of a background scene load
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -62,8 +64,30 @@ public:
     // Steps frames of dt until `seconds` of real time have passed.
     void StepSeconds(double seconds, double dt = 1.0 / 60.0);
 
-    void Quit() { quitRequested_ = true; }
+    // Ends the run after the current frame; the program exits with `code`.
+    void Quit(int code = 0) {
+        quitRequested_ = true;
+        exitCode_ = code;
+    }
     bool QuitRequested() const { return quitRequested_; }
+    int exitCode() const { return exitCode_; }
+
+    // Metered game time, for runs that a program drives step by step. With a budget, game time
+    // advances only while fixed steps remain in it: each fixed step spends one, and once it is
+    // spent game time stands still where the last step left it (frames go on with a zero
+    // delta) until a new budget is given. Without one (the default) game time follows real time.
+    void SetStepBudget(std::optional<int64_t> steps) { stepBudget_ = steps; }
+    std::optional<int64_t> stepBudget() const { return stepBudget_; }
+    bool gameTimeHeld() const { return stepBudget_ && *stepBudget_ <= 0; }
+    // While game time is held, a run on the simulated clock waits here between frames instead
+    // of spinning: the hook returns when there may be something to do (or after a short while,
+    // so that a quit is noticed). Without a hook the frames simply go on.
+    void SetIdleWait(std::function<void()> wait) { idleWait_ = std::move(wait); }
+    void IdleWait() {
+        if (idleWait_) idleWait_();
+    }
+    // Fixed steps run since the engine began.
+    int64_t fixedStepCount() const { return fixedStepCount_; }
 
     // Time values (read through engine::Time).
     struct TimeState {
@@ -76,6 +100,8 @@ public:
     const TimeState& time() const { return time_; }
     TimeState& MutableTime() { return time_; }
     double RealtimeSinceStartup() const { return clock_->Now() - clockStart_; }
+    // The clock's reading when the engine began; real time counts from it.
+    double clockStart() const { return clockStart_; }
 
     // Component bookkeeping (called by GameObject and Component).
     void Wake(Component* c);
@@ -135,6 +161,10 @@ private:
     RoutineEntry* currentRoutine_ = nullptr;
     uint64_t nextRoutineId_ = 1;
     bool quitRequested_ = false;
+    int exitCode_ = 0;
+    std::optional<int64_t> stepBudget_;
+    int64_t fixedStepCount_ = 0;
+    std::function<void()> idleWait_;
     double clockStart_ = 0;
     Engine* previous_ = nullptr;
 };

@@ -25,8 +25,11 @@ private:
 
 class SimulatedClock final : public Clock {
 public:
+    explicit SimulatedClock(double start = 0) : now_(start) {}
     double Now() const override { return now_; }
     void Advance(double seconds) { now_ += seconds; }
+    // A replay puts the clock on the readings the recorded run saw.
+    void Set(double now) { now_ = now; }
 
 private:
     double now_ = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "game/playfield/FruitsController.h"
+#include "game/playfield/PlayArea.h"
 #include "game/playfield/PlayerController.h"
 #include "game/scenes/PopupController.h"
 #include "game/scenes/SceneController.h"
@@ -187,8 +189,29 @@ void InputController::OnUpdateEvent(const UpdateEvent& updateEvent) {
     UpdateMovementInstructions(updateEvent.Player.Location);
     if (UpdateCount >= BroadcastUpdateInterval) {
         UpdateCount = 0;
-        Broadcasts.Enqueue(std::make_shared<UpdateEvent>(updateEvent));
+        if (PeriodicUpdates) Broadcasts.Enqueue(std::make_shared<UpdateEvent>(updateEvent));
     }
+}
+
+// --- the state for a client ---
+
+bool InputController::AtDecisionPoint() const {
+    PlayerController* player = Player.Get();
+    if (!player || player->FruitState != FruitState::Available || !player->Fruit) return false;
+    return std::none_of(ActiveInstructions.begin(), ActiveInstructions.end(),
+                        [](const ActiveRef& a) { return a->State == InstructionState::Active; });
+}
+
+bool InputController::IsLost() const {
+    PlayerController* player = Player.Get();
+    FruitsController* fruits = player ? player->Fruits.Get() : nullptr;
+    PlayArea* area = fruits ? fruits->PlayArea.Get() : nullptr;
+    return area && area->IsLost;
+}
+
+std::optional<UpdateEvent> InputController::Snapshot() const {
+    if (PlayerController* player = Player.Get()) return player->GetUpdateState();
+    return std::nullopt;
 }
 
 void InputController::OnCombinationEvent(const CombinationEvent& e) {

@@ -63,6 +63,9 @@ public:
     // Update events seen since the last one forwarded.
     int32_t UpdateCount = 0;
     static constexpr int32_t BroadcastUpdateInterval = 30;
+    // Scene data: false in lock-step runs, whose batches each end with an update of their own,
+    // so that the one update of a batch tells the client the game waits for it.
+    bool PeriodicUpdates = true;
     EventQueue Broadcasts;
     // Raised once per frame with each queued event, oldest first, for the API's clients.
     engine::Event<const BaseEvent&> OnForward;
@@ -106,6 +109,14 @@ public:
     void CompleteInstruction(const ActiveRef& instruction);
     void UpdateInstructionProgress(const ActiveRef& instruction, float progress);
     void UpdateMovementInstructions(float newPosition);
+
+    // The game waits for the player's next decision: the dropper holds an orb and no
+    // instruction runs.
+    bool AtDecisionPoint() const;
+    // The game in this scene is lost.
+    bool IsLost() const;
+    // The whole play field now, as an update event; empty without a dropper.
+    std::optional<UpdateEvent> Snapshot() const;
 
     // Handlers of the play field's events.
     void OnUpdateEvent(const UpdateEvent& updateEvent);

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <system_error>
+#include <utility>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "game/settings/SettingsController.h"
 #include "game/socket/EventJson.h"
@@ -55,12 +58,21 @@ void SocketEventInbox::Enqueue(SocketEvent event) {
     room_.wait(lock, [&] { return closed_ || bytes_ == 0 || bytes_ + size <= maxBytes_; });
     if (closed_) return;
     bytes_ += size;
+    ++count_;
     queue_.Enqueue(std::move(event));
+    arrived_.notify_all();
+}
+
+bool SocketEventInbox::WaitForEvent(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, timeout, [&] { return closed_ || count_ > 0; });
+    return count_ > 0;
 }
 
 std::optional<SocketEvent> SocketEventInbox::TryDequeue() {
     std::lock_guard lock(mutex_);
     auto event = queue_.TryDequeue();
+    if (event) --count_;
     if (event && event->Data && !event->Data->empty()) {
         bytes_ -= event->Data->size();
         room_.notify_all();
@@ -79,6 +91,7 @@ void SocketEventInbox::Close() {
         closed_ = true;
     }
     room_.notify_all();
+    arrived_.notify_all();
 }
 
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result) {
@@ -88,7 +101,7 @@ bool ParseMessage(const std::string& message, std::optional<Instruction>& result
 
 void SocketController::Initialize() {
     auto* settings = SettingsController::Instance();
-    if (settings && settings->Settings().SocketEnabled().Value()) {
+    if (EnabledByRun || (settings && settings->Settings().SocketEnabled().Value())) {
         SingletonScene<SocketController>::Initialize();
         return;
     }
@@ -98,6 +111,7 @@ void SocketController::Initialize() {
 
 void SocketController::StartSingleton() {
     SingletonScene<SocketController>::StartSingleton();
+    if (!Listens) return;
     TcpListener = std::make_unique<game::TcpListener>(Address, static_cast<uint16_t>(ListenPort));
     TcpListenerThread = std::thread([this] { ListenForTcpConnection(); });
 }
@@ -107,6 +121,13 @@ void SocketController::ListenForTcpConnection() {
         TcpListener->Start();
         boundPort_ = TcpListener->Port();
         engine::Log::Info("WebSocket server is listening for incoming connections.");
+        // Where, for programs that start games on free ports and must find them.
+        const std::string where = fmt::format("orbmerge listening on ws://{0}:{1}", Address, boundPort_.load());
+        engine::Log::Info("{0}", where);
+        if (EnabledByRun) {
+            std::printf("%s\n", where.c_str());
+            std::fflush(stdout);
+        }
         // Announced after the log line, so whoever sees the server listening also finds it logged.
         listening_ = true;
         for (;;) {
@@ -137,17 +158,34 @@ void SocketController::ListenForTcpConnection() {
         }
     } catch (const SocketError& e) {
         engine::Log::Info("SocketException {0}", e.what());
+        if (!boundPort_.load()) {
+            std::lock_guard lock(failureMutex_);
+            failure_ = e.what();
+            bindFailed_ = true;
+        }
     }
     listening_ = false;
 }
 
 void SocketController::Update() {
+    if (EnabledByRun && bindFailed_ && !failureReported_) {
+        failureReported_ = true;
+        std::lock_guard lock(failureMutex_);
+        std::fprintf(stderr, "orbmerge: cannot listen on ws://%s:%d: %s\n", Address, ListenPort, failure_.c_str());
+        engine::Engine::Current().Quit(1);
+    }
     // Only what was queued when the step began, and only so much text: a client that keeps
     // sending cannot keep the main thread here.
     size_t text = 0;
-    for (size_t pending = Events->Count(); pending > 0 && text < MaxDispatchBytesPerFrame; --pending) {
-        auto event = Events->TryDequeue();
+    for (size_t pending = Events->Count() + (held_ ? 1 : 0); pending > 0 && text < MaxDispatchBytesPerFrame;
+         --pending) {
+        if (held_ && HoldMessages) return;
+        auto event = held_ ? std::exchange(held_, std::nullopt) : Events->TryDequeue();
         if (!event) return;
+        if (HoldMessages && event->Type == SocketEventType::Message) {
+            held_ = std::move(event);
+            return;
+        }
         if (event->Data) text += event->Data->size();
         try {
             ProcessSocketEvent(*event);
@@ -166,7 +204,7 @@ void SocketController::ProcessSocketEvent(SocketEvent& event) {
     switch (event.Type) {
         case SocketEventType::Open:
             engine::Log::Info("Client opened a connection");
-            Connections.push_back(event.Connection);
+            if (event.Connection) Connections.push_back(event.Connection);
             OnOpen(event.Connection);
             break;
         case SocketEventType::Close: {
@@ -212,6 +250,15 @@ void SocketController::Broadcast(const std::string& message) {
 }
 
 void SocketController::Broadcast(const BaseEvent& event) { Broadcast(SerializeEvent(event)); }
+
+void SocketController::Send(const std::shared_ptr<SocketConnection>& connection, const BaseEvent& event) {
+    if (!connection) return;
+    try {
+        connection->SendMessage(SerializeEvent(event));
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+    }
+}
 
 void SocketController::Teardown() {
     if (TcpListener) {

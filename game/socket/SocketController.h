@@ -5,6 +5,7 @@
 // per frame, keeping the list of open connections, reading each received text into the
 // argument type of every registered callback and calling it.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ public:
     // Dropped once the inbox is closed.
     void Enqueue(SocketEvent event) override;
     std::optional<SocketEvent> TryDequeue();
+    // Waits until an event is queued, the inbox is closed or the time is up; true when an event
+    // is there.
+    bool WaitForEvent(std::chrono::milliseconds timeout);
     size_t Count() const { return queue_.Count(); }
     size_t Bytes() const;
     // Releases every waiting producer and drops whatever comes later.
@@ -51,7 +55,9 @@ private:
     SocketEventQueue queue_;
     mutable std::mutex mutex_;
     std::condition_variable room_;
+    std::condition_variable arrived_;
     size_t bytes_ = 0;
+    size_t count_ = 0;
     bool closed_ = false;
 };
 
@@ -68,9 +74,18 @@ public:
     // last. Reading a large text costs the main thread time in proportion to its size.
     static constexpr size_t MaxDispatchBytesPerFrame = 1u << 20;
 
-    // The port the listener binds; the game's is Port. Tests pick 0 (any free port) before the
-    // server starts and read BoundPort().
+    // The port the listener binds; the game's is Port, --port picks another (0: any free one).
+    // Set before the server starts; BoundPort() tells the one it got.
     int ListenPort = Port;
+    // The run asked for the server (--port, --lockstep): it runs whatever SocketEnabled says,
+    // announces its address on standard output, and a port it cannot bind ends the program
+    // with exit code 1, since nothing the run was started for can happen without it.
+    bool EnabledByRun = false;
+    // False in a replay: the server dispatches what the recording feeds it, and nothing listens.
+    bool Listens = true;
+    // Lock-step runs take one message at a time: while set, the next received text (and what
+    // was queued behind it) waits in the queue. Open and Close events before it go on.
+    bool HoldMessages = false;
     uint16_t BoundPort() const { return boundPort_.load(); }
     bool IsListening() const { return listening_.load(); }
     // Socket events waiting for the next per-frame step, and the size of their texts.
@@ -106,6 +121,17 @@ public:
     void Broadcast(const std::string& message);
     // An event as its JSON text.
     void Broadcast(const BaseEvent& event);
+    // One event to one connection only (the state a client gets when it connects).
+    void Send(const std::shared_ptr<SocketConnection>& connection, const BaseEvent& event);
+    // Queues a socket event as if a connection had reported it; a replay feeds the recorded
+    // run's events this way. An Open without a connection counts for the game's listeners but
+    // adds nothing to send to.
+    void Inject(SocketEvent event) { Events->Enqueue(std::move(event)); }
+    // Waits until a socket event is queued or the time is up (a lock-step run between batches).
+    // A message held back for a batch that has ended is there already. Main thread only.
+    bool WaitForEvent(std::chrono::milliseconds timeout) {
+        return (held_ && !HoldMessages) || Events->WaitForEvent(timeout);
+    }
     // A primitive as its text form.
     template <class T>
     requires std::is_arithmetic_v<T>
@@ -180,6 +206,13 @@ private:
     std::vector<std::weak_ptr<SocketConnection>> accepted_;
     std::atomic<uint16_t> boundPort_{0};
     std::atomic<bool> listening_{false};
+    // The listener could not bind; the reason, for a run that needs the server.
+    std::atomic<bool> bindFailed_{false};
+    std::mutex failureMutex_;
+    std::string failure_;
+    bool failureReported_ = false;
+    // A message taken from the queue while HoldMessages was set: the first to go next time.
+    std::optional<SocketEvent> held_;
 };
 
 }  // namespace game

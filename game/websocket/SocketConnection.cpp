@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <openssl/crypto.h>
+
 #include "engine/core/Log.h"
 #include "game/websocket/SocketProtocol.h"
 #include "game/websocket/Utf8.h"
@@ -116,7 +118,12 @@ SocketConnection::~SocketConnection() {
 
 void SocketConnection::Start() {
     ConnectionHandler = std::thread([self = shared_from_this()]() mutable {
-        if (self->Establish()) self->HandleConnection();
+        const bool upgraded = self->Establish();
+        // The handshake's digest gave this thread OpenSSL state of its own, freed only when the
+        // thread ends; a thread that is still reading when the program ends the orderly way
+        // would leave it behind. Nothing on this thread uses OpenSSL after the handshake.
+        OPENSSL_thread_stop();
+        if (upgraded) self->HandleConnection();
         self.reset();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +46,14 @@ int TcpListener::AcceptClient() {
     while (true) {
         if (stopped_) throw SocketError("The listener was stopped");
         int client = ::accept4(socket_.load(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (client >= 0) return client;
+        if (client >= 0) {
+            // Events are small frames written one after another: without this, each waits for
+            // the client's delayed acknowledgement of the one before (tens of milliseconds), and
+            // a bot that answers every event would run at a few dozen messages a second.
+            int one = 1;
+            setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            return client;
+        }
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (stopped_) throw SocketError("The listener was stopped");
         ThrowSocketError();

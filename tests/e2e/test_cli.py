@@ -47,7 +47,8 @@ class CommandLine(unittest.TestCase):
     def test_bad_arguments_are_refused(self):
         for args in (["--scene", "Nowhere"], ["--seconds", "-1"], ["--no-such-flag"],
                      ["--host-platform", "HUAWEI"], ["--host-platform", "vivo"], ["--host-ad-seconds", "-1"],
-                     ["--host-ad-seconds", "soon"]):
+                     ["--host-ad-seconds", "soon"], ["--port", "-1"], ["--port", "65536"], ["--port", "http"],
+                     ["--replay", "x.jsonl", "--seed", "1"], ["--replay", "x.jsonl", "--record", "y.jsonl"]):
             with self.subTest(args=args):
                 r = run("--headless", *args)
                 self.assertNotEqual(r.returncode, 0)
