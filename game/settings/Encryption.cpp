@@ -19,17 +19,17 @@ namespace {
 constexpr Encryption::KeyBytes DefaultKey{0xf5, 0x1a, 0xeb, 0xa9, 0xcb, 0xa0, 0x53, 0xec,
                                           0xe4, 0x6a, 0x7d, 0xda, 0x19, 0x47, 0x87, 0xcb};
 
-Encryption::KeyBytes KeyFromEnvironment() {
+// None when the variable is set but holds no key: then nothing is encrypted or decrypted at
+// all, rather than falling back to the built-in key and writing a profile the user's own key
+// cannot read.
+std::optional<Encryption::KeyBytes> KeyFromEnvironment() {
     const char* text = std::getenv(Encryption::KeyVariable);
     if (!text) return DefaultKey;
-    if (auto key = Encryption::ParseKey(text)) return *key;
-    engine::Log::Warning("{0} is not 32 hexadecimal digits; the built-in profile key is used.",
-                         Encryption::KeyVariable);
-    return DefaultKey;
+    return Encryption::ParseKey(text);
 }
 
-Encryption::KeyBytes& KeyStorage() {
-    static Encryption::KeyBytes key = KeyFromEnvironment();
+std::optional<Encryption::KeyBytes>& KeyStorage() {
+    static std::optional<Encryption::KeyBytes> key = KeyFromEnvironment();
     return key;
 }
 
@@ -60,8 +60,12 @@ std::optional<std::string> RunCipher(bool encrypt, const unsigned char* iv, std:
         error = OpenSslError("cannot create a cipher");
         return std::nullopt;
     }
-    const Encryption::KeyBytes& key = Encryption::Key();
-    if (EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv, encrypt ? 1 : 0) != 1) {
+    const auto& key = Encryption::Key();
+    if (!key) {
+        error = std::string(Encryption::KeyVariable) + " is not 32 hexadecimal digits";
+        return std::nullopt;
+    }
+    if (EVP_CipherInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key->data(), iv, encrypt ? 1 : 0) != 1) {
         error = OpenSslError("cannot set up AES-128-CBC");
         return std::nullopt;
     }
@@ -151,7 +155,7 @@ std::string DecodeTextByByteOrderMark(std::string_view bytes) {
     return std::string(bytes);
 }
 
-const Encryption::KeyBytes& Encryption::Key() { return KeyStorage(); }
+const std::optional<Encryption::KeyBytes>& Encryption::Key() { return KeyStorage(); }
 
 void Encryption::ReloadKey() { KeyStorage() = KeyFromEnvironment(); }
 

@@ -3,8 +3,10 @@
 // 16-byte initialisation vector written in front of the ciphertext.
 //
 // The key comes from the environment variable ORBMERGE_PROFILE_KEY (32 hexadecimal digits)
-// when it is set and valid, otherwise from the built-in default, so a build that needs its
-// own key does not have to change the program. The key never appears in the log.
+// when it is set, otherwise from the built-in default, so a build that needs its own key does
+// not have to change the program. A variable that is set but holds no key (a typing mistake,
+// an empty value) leaves no key at all: every encryption and decryption fails, and nothing is
+// ever written under the built-in key instead. The key never appears in the log.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +24,9 @@ public:
     // Profile files are tiny; anything far larger is not ours.
     static constexpr size_t MaximumFileSize = 1 << 20;
 
-    // The key in use, read from the environment on first use.
-    static const KeyBytes& Key();
+    // The key in use, read from the environment on first use; none when the variable is set
+    // but malformed.
+    static const std::optional<KeyBytes>& Key();
     // Reads the environment again (tests, tools that switch keys).
     static void ReloadKey();
     // 32 hexadecimal digits (either case) as a key, or none.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <optional>
 
 #include "game/settings/JsonText.h"
 
@@ -24,12 +25,10 @@ const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view 
     return nullptr;
 }
 
-CharacterFlag CharacterFromToken(const nlohmann::json& token) {
-    if (!token.is_string()) throw ProfileFormatError("a character is not a name");
-    const auto& name = token.get_ref<const std::string&>();
+std::optional<CharacterFlag> CharacterFromName(std::string_view name) {
     for (CharacterFlag flag : {CharacterFlag::Zandri, CharacterFlag::EvilZandri})
         if (EqualIgnoringCase(name, CharacterFlagName(flag))) return flag;
-    throw ProfileFormatError("unknown character name");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -37,6 +36,7 @@ CharacterFlag CharacterFromToken(const nlohmann::json& token) {
 std::string SerializeProfile(const Profile& profile) {
     nlohmann::ordered_json characters = nlohmann::ordered_json::array();
     for (CharacterFlag c : profile.Characters) characters.push_back(std::string(CharacterFlagName(c)));
+    for (const std::string& name : profile.UnknownCharacters) characters.push_back(name);
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["Highscore"] = profile.Highscore;
     object["Characters"] = std::move(characters);
@@ -64,7 +64,14 @@ Profile DeserializeProfile(std::string_view text) {
     }
     if (const auto* characters = FindMember(object, "Characters")) {
         if (!characters->is_array()) throw ProfileFormatError("the characters are not a list");
-        for (const auto& entry : *characters) profile.Characters.push_back(CharacterFromToken(entry));
+        for (const auto& entry : *characters) {
+            if (!entry.is_string()) throw ProfileFormatError("a character is not a name");
+            const auto& name = entry.get_ref<const std::string&>();
+            if (auto flag = CharacterFromName(name))
+                profile.Characters.push_back(*flag);
+            else
+                profile.UnknownCharacters.push_back(name);
+        }
     }
     return profile;
 }

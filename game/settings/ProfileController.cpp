@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
+#include "game/settings/AtomicFile.h"
 #include "game/settings/Encryption.h"
 #include "game/settings/Profile.h"
 
@@ -25,7 +26,16 @@ void ProfileController::Awake() {
     SingletonPersistent<ProfileController>::Awake();
     if (IsDuplicate()) return;
     ProfilePath = engine::Platform::PersistentDataPath() / FileName;
-    Load();
+    for (const auto& leftover : RemoveLeftoverTemporaryFiles(ProfilePath))
+        engine::Log::Info("Removed {0}, left over from an interrupted save.", leftover.string());
+    if (!Encryption::Key()) {
+        // Falling back to the built-in key would write a profile the user's key cannot read.
+        savesEnabled_ = false;
+        engine::Log::Error("{0} is set but is not 32 hexadecimal digits; {1} is neither read nor written in this run.",
+                           Encryption::KeyVariable, FileName);
+    } else {
+        Load();
+    }
     Score.OnChanged.Add(this, &ProfileController::OnScoreChanged);
 }
 
@@ -73,9 +83,11 @@ engine::Routine ProfileController::SaveCoroutine() {
 }
 
 void ProfileController::SaveInternal() {
+    if (!savesEnabled_) return;
     Profile profile;
     profile.Highscore = Highscore.Value();
     profile.Characters = characters_.Entries();
+    profile.UnknownCharacters = unknownCharacters_;
     Encryption::EncryptTo(ProfilePath, SerializeProfile(profile));
 }
 
@@ -89,18 +101,30 @@ void ProfileController::Load() {
     std::error_code ec;
     if (!std::filesystem::exists(ProfilePath, ec)) return;
     std::optional<std::string> text;
-    if (!Encryption::DecryptFrom(ProfilePath, text)) return;
+    if (!Encryption::DecryptFrom(ProfilePath, text)) {
+        SetAside("it does not decrypt");
+        return;
+    }
 
     Profile profile;
     try {
         profile = DeserializeProfile(*text);
     } catch (const ProfileFormatError& e) {
-        engine::Log::Error("The profile is not valid; a fresh profile is used. {0}", e.what());
+        SetAside(std::string("it is not a valid profile: ") + e.what());
         return;
     }
     engine::Log::Info("{0}", *text);
     Highscore.SetValue(profile.Highscore);
     for (CharacterFlag c : profile.Characters) characters_.Add(c);
+    for (const std::string& name : profile.UnknownCharacters)
+        if (std::find(unknownCharacters_.begin(), unknownCharacters_.end(), name) == unknownCharacters_.end())
+            unknownCharacters_.push_back(name);
+    if (!unknownCharacters_.empty()) {
+        std::string unknown;
+        for (const std::string& name : unknownCharacters_) unknown += (unknown.empty() ? "" : ", ") + name;
+        engine::Log::Warning("The profile lists characters this build does not know ({0}); they stay in the file.",
+                             unknown);
+    }
 
     std::string names;
     for (CharacterFlag c : characters_) {
@@ -108,6 +132,22 @@ void ProfileController::Load() {
         names += CharacterFlagName(c);
     }
     engine::Log::Info("{0}", names);
+}
+
+void ProfileController::SetAside(const std::string& reason) {
+    // The best score in an unreadable file may still be recovered (the right key, a repair);
+    // the first save of the fresh profile must not replace it.
+    std::string error;
+    if (auto aside = MoveAside(ProfilePath, "unreadable", error)) {
+        engine::Log::Error("The profile {0} could not be read ({1}); it was kept as {2} and a fresh profile is used.",
+                           ProfilePath.string(), reason, aside->string());
+        return;
+    }
+    savesEnabled_ = false;
+    engine::Log::Error(
+        "The profile {0} could not be read ({1}) nor kept aside ({2}); a fresh profile is used and not saved in this "
+        "run.",
+        ProfilePath.string(), reason, error);
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 // one more quiet second. A request still pending when the controller goes away (the end of
 // the run) is written then, so a new best score is never lost to the wait.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -52,6 +53,9 @@ public:
     const CharacterSet& Characters() const { return characters_; }
     bool ScheduleSave() const { return scheduleSave_; }
     bool SaveInProgress() const { return saveInProgress_; }
+    // False for a run that must leave profile.json alone: the profile key variable is
+    // malformed, or an unreadable profile could not be moved aside.
+    bool SavesEnabled() const { return savesEnabled_; }
 
     // Loads the profile and starts following the score.
     void Awake() override;
@@ -63,18 +67,24 @@ public:
     // Requests a save (see the class comment).
     void Save();
     // Reads the file. A missing, undecryptable or invalid file leaves the fresh profile (best
-    // score 0, Zandri only) untouched.
+    // score 0, Zandri only) untouched; an undecryptable or invalid one is first renamed to
+    // "profile.json.unreadable-<time>", so that no save replaces it. Character names this
+    // build does not know are kept and written back.
     void Load();
     engine::Routine SaveCoroutine();
-    // Writes the file once.
+    // Writes the file once (nothing when saves are off).
     void SaveInternal();
 
 private:
     void OnScoreChanged(int score);
     // Writes a pending request now; for when the routine cannot run on.
     void FlushPendingSave();
+    // Moves the unreadable profile aside, or turns saving off when it cannot be moved.
+    void SetAside(const std::string& reason);
 
     CharacterSet characters_{CharacterFlag::Zandri};
+    std::vector<std::string> unknownCharacters_;
+    bool savesEnabled_ = true;
     bool scheduleSave_ = false;
     bool saveInProgress_ = false;
     engine::RoutineHandle saveRoutine_;

@@ -14,6 +14,8 @@ void SettingsController::Awake() {
     SingletonPersistent<SettingsController>::Awake();
     if (IsDuplicate()) return;
     Config = engine::Platform::PersistentDataPath() / FileName;
+    for (const auto& leftover : RemoveLeftoverTemporaryFiles(Config))
+        engine::Log::Info("Removed {0}, left over from an interrupted save.", leftover.string());
     Load();
 }
 

@@ -49,20 +49,29 @@ TEST(EncryptionKey, ParsesExactlyThirtyTwoHexDigits) {
     EXPECT_EQ((*key)[15], 0xff);
 }
 
-TEST_F(EncryptionTest, TheKeyComesFromTheEnvironmentAndABadValueFallsBackWithoutShowingIt) {
-    EXPECT_EQ(Encryption::Key(), *Encryption::ParseKey(TestKeyHex));
+TEST_F(EncryptionTest, TheKeyComesFromTheEnvironmentAndABadValueLeavesNoKeyAtAll) {
+    EXPECT_EQ(Encryption::Key(), Encryption::ParseKey(TestKeyHex));
 
     test::ScopedProfileKey::Set(nullptr);
     auto builtIn = Encryption::Key();
-    EXPECT_NE(builtIn, *Encryption::ParseKey(TestKeyHex));
+    ASSERT_TRUE(builtIn);
+    EXPECT_NE(*builtIn, *Encryption::ParseKey(TestKeyHex));
 
-    engine::LogCapture log;
-    const char* bad = "secret-but-malformed-key-value!!";
-    test::ScopedProfileKey::Set(bad);
-    EXPECT_EQ(Encryption::Key(), builtIn);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].find(bad), std::string::npos);
-    EXPECT_NE(log.Lines()[0].find(Encryption::KeyVariable), std::string::npos);
+    // Set but malformed (empty included): no fallback to the built-in key, so nothing can be
+    // written under it; the failure names the variable and never the value.
+    for (const char* bad : {"secret-but-malformed-key-value!!", "", "000102030405060708090a0b0c0d0e0"}) {
+        SCOPED_TRACE(bad);
+        test::ScopedProfileKey::Set(bad);
+        EXPECT_FALSE(Encryption::Key());
+        engine::LogCapture log;
+        EXPECT_FALSE(Encryption::EncryptTo(folder_ / "profile.json", "{}"));
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "profile.json"));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find(Encryption::KeyVariable), std::string::npos) << log.Lines()[0];
+        if (*bad) {
+            EXPECT_EQ(log.Lines()[0].find(bad), std::string::npos);
+        }
+    }
 }
 
 TEST_F(EncryptionTest, OurFileIsIvThenCiphertextAndTheOpensslToolReadsIt) {

@@ -1,6 +1,9 @@
 // The profile controller on a real engine with a simulated clock: loading at creation, the
 // coalesced saving routine on real time, and the file checked with the openssl tool.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -169,36 +172,23 @@ TEST_F(ProfileControllerTest, LoadsTheProfileAtCreation) {
         std::optional<std::string> plaintext;  // none: no file
         int highscore;
         std::vector<CharacterFlag> characters;
-        std::vector<std::string> log;  // whole lines, or a prefix when `prefix` is set
-        bool prefix;
+        std::vector<std::string> log;
     };
     const std::string both = ProfileText(1234, {"Zandri", "EvilZandri"});
     const std::string evilOnly = "{\"Highscore\": 7, \"Characters\": [\"EvilZandri\"]}";
     const std::string noList = "{\"Highscore\": 9}";
+    const std::string unknown = "{\"Highscore\": 500, \"Characters\": [\"EvilZandri\", \"Tovik\"]}";
     const std::vector<Case> cases = {
-        {"no file", std::nullopt, 0, {Zandri}, {}, false},
-        {"both characters", both, 1234, {Zandri, EvilZandri}, {both, "Zandri, EvilZandri"}, false},
-        {"only the second character", evilOnly, 7, {Zandri, EvilZandri}, {evilOnly, "Zandri, EvilZandri"}, false},
-        {"no characters member", noList, 9, {Zandri}, {noList, "Zandri"}, false},
-        {"not JSON", "Highscore: 5", 0, {Zandri}, {"The profile is not valid; a fresh profile is used. "}, true},
-        {"an unknown character",
-         "{\"Highscore\": 500, \"Characters\": [\"EvilZandri\", \"Tovik\"]}",
-         0,
-         {Zandri},
-         {"The profile is not valid; a fresh profile is used. "},
-         true},
-        {"a null list",
-         "{\"Highscore\": 500, \"Characters\": null}",
-         0,
-         {Zandri},
-         {"The profile is not valid; a fresh profile is used. "},
-         true},
-        {"a list of another kind",
-         "{\"Highscore\": 5, \"Characters\": {\"0\": \"EvilZandri\"}}",
-         0,
-         {Zandri},
-         {"The profile is not valid; a fresh profile is used. "},
-         true},
+        {"no file", std::nullopt, 0, {Zandri}, {}},
+        {"both characters", both, 1234, {Zandri, EvilZandri}, {both, "Zandri, EvilZandri"}},
+        {"only the second character", evilOnly, 7, {Zandri, EvilZandri}, {evilOnly, "Zandri, EvilZandri"}},
+        {"no characters member", noList, 9, {Zandri}, {noList, "Zandri"}},
+        {"a character this build does not know",
+         unknown,
+         500,
+         {Zandri, EvilZandri},
+         {unknown, "The profile lists characters this build does not know (Tovik); they stay in the file.",
+          "Zandri, EvilZandri"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,13 +199,7 @@ TEST_F(ProfileControllerTest, LoadsTheProfileAtCreation) {
         Start();
         EXPECT_EQ(profile_->Highscore.Value(), c.highscore);
         EXPECT_EQ(Characters(), c.characters);
-        auto lines = log_.Lines();
-        if (c.prefix) {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0].rfind(c.log[0], 0), 0u) << lines[0];
-        } else {
-            EXPECT_EQ(lines, c.log);
-        }
+        EXPECT_EQ(log_.Lines(), c.log);
         EXPECT_FALSE(profile_->SaveInProgress()) << "loading writes nothing";
         if (c.plaintext) {
             EXPECT_EQ(File(), before);
@@ -224,16 +208,123 @@ TEST_F(ProfileControllerTest, LoadsTheProfileAtCreation) {
     }
 }
 
-TEST_F(ProfileControllerTest, AnUndecryptableFileGivesAFreshProfileAndIsReplacedByTheNextSave) {
-    test::WriteBytes(Path(), test::OpensslFile(folder_, test::OtherKeyHex, "000102030405060708090a0b0c0d0e0f",
-                                               ProfileText(900, {"Zandri", "EvilZandri"})));
+TEST_F(ProfileControllerTest, CharactersThisBuildDoesNotKnowAreSavedBack) {
+    test::WriteBytes(Path(), test::OpensslFile(folder_, test::TestKeyHex, "c0c1c2c3c4c5c6c7c8c9cacbcccdcecf",
+                                               ProfileText(500, {"Tovik", "Zandri", "Tovik"})));
     Start();
-    ASSERT_EQ(log_.Lines().size(), 1u);
-    EXPECT_EQ(log_.Lines()[0].rfind("The decryption failed. ", 0), 0u);
-    EXPECT_EQ(profile_->Highscore.Value(), 0);
-    EXPECT_EQ(Characters(), std::vector<CharacterFlag>{Zandri});
-    profile_->Score.SetValue(1);
-    EXPECT_EQ(Plain(), ProfileText(1, {"Zandri"}));
+    profile_->Unlock(EvilZandri);
+    EXPECT_EQ(Plain(), ProfileText(500, {"Zandri", "EvilZandri", "Tovik"}));
+}
+
+// The file as it was, the one line that names where it went, and a fresh profile whose first
+// save writes a new file beside it.
+TEST_F(ProfileControllerTest, AProfileThatCannotBeReadIsKeptAsideAndNeverOverwritten) {
+    const std::string iv = "000102030405060708090a0b0c0d0e0f";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> linesBefore;  // prefixes of the lines before the one naming the file
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"another key",
+         [&] { test::WriteBytes(Path(), test::OpensslFile(folder_, test::OtherKeyHex, iv, ProfileText(900, {}))); },
+         {"The decryption failed. "},
+         "it does not decrypt"},
+        {"damaged", [&] { test::WriteBytes(Path(), "not a profile at all, and not a multiple of 16"); },
+         {"The decryption failed. "}, "it does not decrypt"},
+        {"empty", [&] { test::WriteBytes(Path(), ""); }, {"The decryption failed. "}, "it does not decrypt"},
+        {"not JSON",
+         [&] { test::WriteBytes(Path(), test::OpensslFile(folder_, test::TestKeyHex, iv, "Highscore: 5")); },
+         {},
+         "it is not a valid profile: "},
+        {"a null list",
+         [&] {
+             test::WriteBytes(Path(), test::OpensslFile(folder_, test::TestKeyHex, iv,
+                                                        "{\"Highscore\": 500, \"Characters\": null}"));
+         },
+         {},
+         "it is not a valid profile: the characters are not a list"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0); }, {"The decryption failed. "},
+         "it does not decrypt"},
+        {"a folder", [&] { std::filesystem::create_directory(Path()); }, {"The decryption failed. "},
+         "it does not decrypt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_.Path());
+        std::filesystem::create_directory(folder_.Path());
+        c.make();
+        const auto type = std::filesystem::symlink_status(Path()).type();
+        const std::string before = type == std::filesystem::file_type::regular ? File() : "";
+        log_.Clear();
+        Start();  // returns: a FIFO is never waited on
+        EXPECT_EQ(profile_->Highscore.Value(), 0);
+        EXPECT_EQ(Characters(), std::vector<CharacterFlag>{Zandri});
+
+        auto entries = test::Entries(folder_.Path());
+        std::erase_if(entries, [](const std::string& n) { return n.find(".in") != std::string::npos || n.find(".out") != std::string::npos; });
+        ASSERT_EQ(entries.size(), 1u);
+        const auto aside = folder_ / entries[0];
+        EXPECT_EQ(entries[0].rfind("profile.json.unreadable-", 0), 0u) << entries[0];
+        EXPECT_EQ(std::filesystem::symlink_status(aside).type(), type);
+        if (type == std::filesystem::file_type::regular) {
+            EXPECT_EQ(test::ReadBytes(aside), before);
+        }
+
+        auto lines = log_.Lines();
+        ASSERT_EQ(lines.size(), c.linesBefore.size() + 1) << ::testing::PrintToString(lines);
+        for (size_t i = 0; i < c.linesBefore.size(); ++i) EXPECT_EQ(lines[i].rfind(c.linesBefore[i], 0), 0u) << lines[i];
+        const std::string expected = "The profile " + Path().string() + " could not be read (" + c.reason;
+        EXPECT_EQ(lines.back().rfind(expected, 0), 0u) << lines.back();
+        EXPECT_NE(lines.back().find("; it was kept as " + aside.string() + " and a fresh profile is used."),
+                  std::string::npos)
+            << lines.back();
+
+        profile_->Score.SetValue(1);
+        EXPECT_EQ(Plain(), ProfileText(1, {"Zandri"}));
+        if (type == std::filesystem::file_type::regular) {
+            EXPECT_EQ(test::ReadBytes(aside), before);
+        }
+        engine_.reset();
+    }
+}
+
+TEST_F(ProfileControllerTest, AMalformedKeyLeavesTheProfileFileAlone) {
+    const std::string file = test::OpensslFile(folder_, test::TestKeyHex, "000102030405060708090a0b0c0d0e0f",
+                                               ProfileText(900, {"Zandri", "EvilZandri"}));
+    const std::string line =
+        "ORBMERGE_PROFILE_KEY is set but is not 32 hexadecimal digits; profile.json is neither read nor written in "
+        "this run.";
+    for (const char* bad : {"f51aeba9cba053ece46a7dda194787c", "", "my secret key"}) {
+        for (bool exists : {true, false}) {
+            SCOPED_TRACE(std::string(bad) + (exists ? ", with a file" : ", without a file"));
+            std::filesystem::remove(Path());
+            if (exists) test::WriteBytes(Path(), file);
+            test::ScopedProfileKey key(bad);
+            log_.Clear();
+            Start();
+            EXPECT_EQ(log_.Lines(), std::vector<std::string>{line});
+            EXPECT_FALSE(profile_->SavesEnabled());
+            EXPECT_EQ(profile_->Highscore.Value(), 0);
+            profile_->Unlock(EvilZandri);
+            profile_->Score.SetValue(1000);
+            engine_->StepFrames(40, Frame);
+            engine_.reset();  // the end of the run writes nothing either
+            EXPECT_EQ(std::filesystem::exists(Path()), exists);
+            if (exists) {
+                EXPECT_EQ(File(), file);
+            }
+        }
+    }
+}
+
+TEST_F(ProfileControllerTest, TheTemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+    test::WriteBytes(folder_ / ".profile.json.Ab12Cd", "half a profile");
+    Start();
+    EXPECT_FALSE(std::filesystem::exists(folder_ / ".profile.json.Ab12Cd"));
+    EXPECT_TRUE(log_.Contains("Removed " + (folder_ / ".profile.json.Ab12Cd").string() +
+                              ", left over from an interrupted save."));
 }
 
 TEST_F(ProfileControllerTest, AProfileListingOnlyTheSecondCharacterIsSavedBackWithBothInOrder) {

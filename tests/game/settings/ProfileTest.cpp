@@ -59,7 +59,17 @@ TEST(ProfileText, ReadsWhatItWritesAndToleratesOtherForms) {
         Profile p = game::DeserializeProfile(c.text);
         EXPECT_EQ(p.Highscore, c.highscore);
         EXPECT_EQ(p.Characters, c.characters);
+        EXPECT_TRUE(p.UnknownCharacters.empty());
     }
+}
+
+TEST(ProfileText, KeepsCharactersThisBuildDoesNotKnowAndWritesThemBack) {
+    Profile p = game::DeserializeProfile(R"({"Highscore": 500, "Characters": ["Tovik", "EvilZandri", "Mira"]})");
+    EXPECT_EQ(p.Highscore, 500);
+    EXPECT_EQ(p.Characters, std::vector<CharacterFlag>{CharacterFlag::EvilZandri});
+    EXPECT_EQ(p.UnknownCharacters, (std::vector<std::string>{"Tovik", "Mira"}));
+    EXPECT_EQ(game::SerializeProfile(p),
+              "{\n  \"Highscore\": 500,\n  \"Characters\": [\n    \"EvilZandri\",\n    \"Tovik\",\n    \"Mira\"\n  ]\n}");
 }
 
 TEST(ProfileText, RejectsTextsThatAreNoProfile) {
@@ -72,7 +82,6 @@ TEST(ProfileText, RejectsTextsThatAreNoProfile) {
         R"({"Highscore": 1,})",
         R"({"Characters": null})",
         R"({"Characters": "Zandri"})",
-        R"({"Characters": ["Zandri", "Tovik"]})",
         R"({"Characters": [0]})",
         R"({"Characters": [null]})",
         R"({"Highscore": null})",

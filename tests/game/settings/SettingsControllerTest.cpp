@@ -1,6 +1,7 @@
 // The settings controller on a real engine: the file read at creation, written on save, and
 // the start order that lets every other component use the settings from its own creation on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -125,6 +126,25 @@ TEST_F(SettingsControllerTest, LoadsTheFileAtCreation) {
         else
             EXPECT_FALSE(std::filesystem::exists(folder / "config.json"));
     }
+}
+
+// Anything but a regular file in the settings file's place is a damaged file: the defaults, one
+// log line, and no wait (a FIFO would wait for a writer for ever). The next save replaces it.
+TEST_F(SettingsControllerTest, ASettingsFileThatIsNoRegularFileGivesTheDefaults) {
+    const auto path = folder_ / "config.json";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    test::WriteBytes(folder_ / ".config.json.q1W2e3", "{\"Sound");  // an interrupted save
+    Start();
+    EXPECT_EQ(game::SettingsValuesConverter::ToText(controller_->Record()), DefaultFile);
+    EXPECT_EQ(log_.Lines(),
+              (std::vector<std::string>{"Removed " + (folder_ / ".config.json.q1W2e3").string() +
+                                            ", left over from an interrupted save.",
+                                        "The settings file could not be read. " + path.string() +
+                                            " is not a regular file"}));
+    controller_->Settings().SoundVolume().SetValue(0.25f);
+    controller_->Save();
+    EXPECT_EQ(File(), WithLine(DefaultFile, "\"SoundVolume\": 1.0", "\"SoundVolume\": 0.25"));
+    EXPECT_EQ(test::Entries(folder_.Path()), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(SettingsControllerTest, SaveWritesAllTenSavedValuesWhetherOrNotAnythingChanged) {
