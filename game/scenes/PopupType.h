@@ -1,7 +1,8 @@
 #pragma once
 // The kinds of popup, each shown by one window class.
 #include <cstdint>
-#include <stdexcept>
+
+#include "game/scenes/NotSupportedError.h"
 
 namespace game {
 
@@ -11,12 +12,6 @@ enum class PopupType : int32_t {
     Settings = 2,  // SettingsWindow
     Credits = 3,   // CreditsWindow
     Tutorial = 4,  // TutorialWindow
-};
-
-// An operation asked for a value it does not handle.
-class NotSupportedError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
 };
 
 }  // namespace game

@@ -7,15 +7,11 @@
 #include <string_view>
 
 #include "game/records/Events.h"
+#include "game/scenes/NotSupportedError.h"
 #include "game/socket/JsonDocument.h"
 #include "game/socket/JsonWriter.h"
 
 namespace game {
-
-class NotSupportedError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class NotImplementedError : public std::logic_error {
 public:
