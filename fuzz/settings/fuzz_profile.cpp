@@ -16,7 +16,9 @@ void Parse(const std::string& text) {
     try {
         game::Profile profile = game::DeserializeProfile(text);
         game::Profile again = game::DeserializeProfile(game::SerializeProfile(profile));
-        if (again.Highscore != profile.Highscore || again.Characters != profile.Characters) std::abort();
+        if (again.Highscore != profile.Highscore || again.Characters != profile.Characters ||
+            again.UnknownCharacters != profile.UnknownCharacters)
+            std::abort();
     } catch (const game::ProfileFormatError&) {
     }
 }
