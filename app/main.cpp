@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for config.json and profile.json (default: the user's data folder)");
     auto* seedOption = cli.add_option("--seed", seed, "Seed of the random generator, for repeatable runs");
     cli.add_flag("--fast", fast, "Simulated clock: frames as fast as the machine allows");
-    cli.add_option("--seconds", seconds, "Quit after this many seconds of real (unscaled) time")
+    cli.add_option("--seconds", seconds,
+                   "Quit after this many seconds of real (unscaled) time; with --fast, of the simulated clock")
         ->check(CLI::NonNegativeNumber);
     cli.add_flag("--log", log, "Keep the engine log on standard error for the whole run");
     cli.add_flag("--version", version, "Print the version and exit");

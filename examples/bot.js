@@ -21,6 +21,7 @@ const MOVE = 1, DROP = 2, ABILITY = 3, RESTART = 4;
 const TRAVEL = 2.9;  // the dropper moves within -3 ... 3; stay a little inside so every move arrives
 const HELD = 2, ACTIVE = 3;  // Orb.State in the dropper's hand, and in the container
 const RETRY_MS = 3000;  // an orb still in the hand this long after its tree gets a new one
+const CONNECT_SECONDS = 10;  // how long to keep trying while the game is still starting up
 
 // A move to x at full speed; when it arrives, the ability (if asked for) and then the drop.
 // Children without a "Delay" start when their parent completes, in order.
@@ -51,13 +52,34 @@ function choosePosition(orbs, held, here) {
   return best;
 }
 
+// The connection to the game, trying again every fifth of a second while nothing listens yet:
+// a bot started together with the game is usually up first.
+function connect(uri, connectSeconds = CONNECT_SECONDS) {
+  const deadline = Date.now() + connectSeconds * 1000;
+  return new Promise((resolve, reject) => {
+    const attempt = () => {
+      const ws = new WebSocket(uri);
+      const refused = (error) => {
+        ws.removeAllListeners();
+        if (error.code === 'ECONNREFUSED' && Date.now() < deadline) setTimeout(attempt, 200);
+        else reject(error);
+      };
+      ws.once('error', refused);
+      ws.once('open', () => {
+        ws.removeListener('error', refused);
+        resolve(ws);
+      });
+    };
+    attempt();
+  });
+}
+
 function play(options) {
-  const { uri, games, maxInstructions, verbose } = options;
+  const { uri, games, maxInstructions, verbose, connectSeconds } = options;
   const say = (...words) => { if (verbose) console.log(...words); };
   const state = { orbs: [], charge: 0, sent: 0, merges: 0, scores: [], played: null, playedAt: 0 };
 
-  return new Promise((resolve, reject) => {
-    const ws = new WebSocket(uri);
+  return connect(uri, connectSeconds).then((ws) => new Promise((resolve, reject) => {
     const send = (tree) => { state.sent++; ws.send(JSON.stringify(tree)); };
     // Events keep arriving while the close completes; a finished bot leaves them unanswered.
     let finished = false;
@@ -74,7 +96,7 @@ function play(options) {
       if (state.sent >= maxInstructions) finish();
     };
 
-    ws.on('open', () => say('connected to', uri));
+    say('connected to', uri);
     ws.on('error', reject);
     ws.on('close', () => resolve(state));
     ws.on('message', (data) => {
@@ -108,17 +130,20 @@ function play(options) {
           break;
       }
     });
-  });
+  }));
 }
 
 function parseArguments(argv) {
-  const options = { uri: 'ws://127.0.0.1:3141', games: 1, maxInstructions: 10000, verbose: true };
+  const options = {
+    uri: 'ws://127.0.0.1:3141', games: 1, maxInstructions: 10000, verbose: true, connectSeconds: CONNECT_SECONDS,
+  };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--uri') options.uri = argv[++i];
     else if (a === '--games') options.games = Number(argv[++i]);
     else if (a === '--max-instructions') options.maxInstructions = Number(argv[++i]);
     else if (a === '--quiet') options.verbose = false;
+    else if (a === '--connect-seconds') options.connectSeconds = Number(argv[++i]);
     else throw new Error(`unknown option ${a}`);
   }
   return options;
@@ -131,4 +156,4 @@ if (require.main === module) {
     (error) => { console.error(`cannot play at ${options.uri}: ${error.message}`); process.exitCode = 1; });
 }
 
-module.exports = { choosePosition, moveAndDrop, play };
+module.exports = { choosePosition, connect, moveAndDrop, play };

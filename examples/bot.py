@@ -28,6 +28,20 @@ MOVE, DROP, ABILITY, RESTART = 1, 2, 3, 4
 TRAVEL = 2.9  # the dropper moves within -3 ... 3; stay a little inside so every move arrives
 HELD, ACTIVE = 2, 3  # Orb.State of an orb in the dropper's hand, and of one in the container
 RETRY = 3.0  # seconds after which an orb still in the hand gets a new tree
+CONNECT_SECONDS = 10.0  # how long to keep trying while the game is still starting up
+
+
+async def connect(uri, patience=CONNECT_SECONDS):
+    """The connection to the game, trying again every fifth of a second while nothing listens
+    yet: a bot started together with the game is usually up first."""
+    deadline = time.monotonic() + patience
+    while True:
+        try:
+            return await websockets.connect(uri)
+        except OSError:  # refused: the game does not listen (yet)
+            if time.monotonic() >= deadline:
+                raise
+            await asyncio.sleep(0.2)
 
 
 def move_and_drop(x, use_ability=False):
@@ -64,8 +78,9 @@ def choose_position(orbs, held, here):
 class Bot:
     """Plays `games` games over one connection, at most `max_instructions` trees in all."""
 
-    def __init__(self, uri=URI, games=1, max_instructions=10_000, verbose=True):
+    def __init__(self, uri=URI, games=1, max_instructions=10_000, verbose=True, connect_seconds=CONNECT_SECONDS):
         self.uri = uri
+        self.connect_seconds = connect_seconds
         self.games = games
         self.max_instructions = max_instructions
         self.verbose = verbose
@@ -102,35 +117,41 @@ class Bot:
         """Called with every event as it arrives (and its exact text); a hook for subclasses."""
 
     async def run(self):
-        async with websockets.connect(self.uri) as ws:
+        ws = await connect(self.uri, self.connect_seconds)
+        try:
             self.say("connected to", self.uri)
-            while len(self.scores) < self.games and self.sent < self.max_instructions:
-                text = await ws.recv()
-                event = json.loads(text)
-                self.on_event(event, text)
-                code = event["OpCode"]
-                if code == UPDATE:
-                    self.orbs = [o for o in event["Orbs"] if o["State"] == ACTIVE]
-                    self.charge = event["Charge"]
-                    # An orb in the hand that no tree was sent for (it arrived before the bot
-                    # connected), or one that a tree did not drop (local input takes over from
-                    # instructions): play it now.
-                    hand = event["Player"]["Orb"]
-                    if hand and hand["State"] == HELD and (
-                            hand["Id"] != self.played or time.monotonic() - self.played_at > RETRY):
-                        await self.play(ws, hand, event["Player"]["Location"])
-                elif code == AVAILABLE:
-                    await self.play(ws, event["Player"]["Orb"], event["Player"]["Location"])
-                elif code == COMBINATION:
-                    self.merges += 1
-                elif code == LOOSE:
-                    self.scores.append(event["Score"])
-                    self.say(f"game {len(self.scores)} lost with {event['Score']} points "
-                             f"(best {event['Highscore']})")
-                    self.orbs = []
-                    if len(self.scores) < self.games:
-                        await self.send(ws, {"OpCode": RESTART})
+            await self.play_games(ws)
+        finally:
+            await ws.close()
         return self.scores
+
+    async def play_games(self, ws):
+        while len(self.scores) < self.games and self.sent < self.max_instructions:
+            text = await ws.recv()
+            event = json.loads(text)
+            self.on_event(event, text)
+            code = event["OpCode"]
+            if code == UPDATE:
+                self.orbs = [o for o in event["Orbs"] if o["State"] == ACTIVE]
+                self.charge = event["Charge"]
+                # An orb in the hand that no tree was sent for (it arrived before the bot
+                # connected), or one that a tree did not drop (local input takes over from
+                # instructions): play it now.
+                hand = event["Player"]["Orb"]
+                if hand and hand["State"] == HELD and (
+                        hand["Id"] != self.played or time.monotonic() - self.played_at > RETRY):
+                    await self.play(ws, hand, event["Player"]["Location"])
+            elif code == AVAILABLE:
+                await self.play(ws, event["Player"]["Orb"], event["Player"]["Location"])
+            elif code == COMBINATION:
+                self.merges += 1
+            elif code == LOOSE:
+                self.scores.append(event["Score"])
+                self.say(f"game {len(self.scores)} lost with {event['Score']} points "
+                         f"(best {event['Highscore']})")
+                self.orbs = []
+                if len(self.scores) < self.games:
+                    await self.send(ws, {"OpCode": RESTART})
 
 
 def main():
@@ -139,8 +160,11 @@ def main():
     parser.add_argument("--games", type=int, default=1, help="games to play (default 1)")
     parser.add_argument("--max-instructions", type=int, default=10_000)
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--connect-seconds", type=float, default=CONNECT_SECONDS,
+                        help=f"how long to keep trying to connect (default {CONNECT_SECONDS:g})")
     args = parser.parse_args()
-    bot = Bot(args.uri, args.games, args.max_instructions, verbose=not args.quiet)
+    bot = Bot(args.uri, args.games, args.max_instructions, verbose=not args.quiet,
+              connect_seconds=args.connect_seconds)
     try:
         scores = asyncio.run(bot.run())
     except (OSError, websockets.exceptions.WebSocketException) as error:

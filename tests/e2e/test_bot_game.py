@@ -243,5 +243,35 @@ class JavaScriptBot(unittest.TestCase):
         self.assertGreater(int(summary.group(1)), 5)
 
 
+class BotsStartedFirst(unittest.TestCase):
+    """A bot started together with the game, before the game listens, keeps trying until it
+    does, as the README's commands run them."""
+
+    def test_each_bot_waits_for_the_game(self):
+        env = dict(os.environ, NODE_PATH=os.environ.get("NODE_PATH", "/usr/share/nodejs"))
+        commands = {
+            "python": ["/usr/bin/python3", os.path.join(SOURCE, "examples", "bot.py")],
+            "javascript": ["node", os.path.join(SOURCE, "examples", "bot.js")],
+        }
+        for name, command in commands.items():
+            with self.subTest(name):
+                with socket.socket() as probe:
+                    if probe.connect_ex(("127.0.0.1", PORT)) == 0:
+                        raise AssertionError("another program already listens on port 3141")
+                # Patience for a slow (sanitizer) build's start-up; a normal one listens in well
+                # under the bots' default of ten seconds.
+                player = subprocess.Popen(command + ["--max-instructions", "5", "--connect-seconds", "120"],
+                                          env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                game = Game()
+                try:
+                    out, err = player.communicate(timeout=240)
+                    served = "Client opened a connection" in game.text()  # by this game, not another
+                finally:
+                    game.stop()
+                self.assertTrue(served)
+                self.assertEqual(player.returncode, 0, err)
+                self.assertRegex(out.splitlines()[-1], r"^0 games, scores \[\], \d+ merges, 5 instructions$")
+
+
 if __name__ == "__main__":
     unittest.main()
