@@ -9,9 +9,10 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 
-from orbgame import TIMEOUT, Game, LosingBot, bot
+from orbgame import BUSY, OPENED, TIMEOUT, Game, LosingBot, bot, port_free
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -255,22 +256,34 @@ class BotsStartedFirst(unittest.TestCase):
         }
         for name, command in commands.items():
             with self.subTest(name):
-                with socket.socket() as probe:
-                    if probe.connect_ex(("127.0.0.1", PORT)) == 0:
-                        raise AssertionError("another program already listens on port 3141")
-                # Patience for a slow (sanitizer) build's start-up; a normal one listens in well
-                # under the bots' default of ten seconds.
-                player = subprocess.Popen(command + ["--max-instructions", "5", "--connect-seconds", "120"],
-                                          env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-                game = Game()
-                try:
-                    out, err = player.communicate(timeout=240)
-                    served = "Client opened a connection" in game.text()  # by this game, not another
-                finally:
-                    game.stop()
-                self.assertTrue(served)
-                self.assertEqual(player.returncode, 0, err)
-                self.assertRegex(out.splitlines()[-1], r"^0 games, scores \[\], \d+ merges, 5 instructions$")
+                self.assertEqual(self.bot_then_game(command, env), 0)
+
+    def bot_then_game(self, command, env):
+        """Starts the bot, then the game; the bot's exit code once it played against this game.
+        Should another program take the port first, the bot may have played there: then both
+        start again once the port is free."""
+        deadline = time.monotonic() + 240
+        while True:
+            port_free(timeout=max(1, deadline - time.monotonic()))
+            # Patience for a slow (sanitizer) build's start-up; a normal one listens in well
+            # under the bots' default of ten seconds.
+            player = subprocess.Popen(command + ["--max-instructions", "5", "--connect-seconds", "120"],
+                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            game = Game(BIN, fast=True, seconds=None, wait_for_port=False)
+            try:
+                out, err = player.communicate(timeout=2 * TIMEOUT)
+                served, busy = game.count(OPENED) > 0, game.count(BUSY) > 0
+            finally:
+                if player.poll() is None:
+                    player.kill()
+                    player.wait()
+                game.stop()
+            if busy and time.monotonic() < deadline:
+                continue
+            self.assertTrue(served, "the bot played against this game")
+            self.assertRegex(out.splitlines()[-1] if out else "", r"^0 games, scores \[\], \d+ merges, 5 instructions$",
+                             err)
+            return player.returncode
 
 
 if __name__ == "__main__":
