@@ -302,10 +302,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.rfind("--dump-scene=", 0) == 0) {
-            std::string spec = arg.substr(13);
-            size_t colon = spec.find(':');
+            std::string value = arg.substr(13);
+            size_t colon = value.find(':');
             if (colon == std::string::npos) return 2;
-            DumpScene(std::atoi(spec.substr(0, colon).c_str()), spec.c_str() + colon + 1);
+            DumpScene(std::atoi(value.substr(0, colon).c_str()), value.c_str() + colon + 1);
             FieldSlot().reset();
             return 0;
         }
