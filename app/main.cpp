@@ -1,7 +1,6 @@
 // orbmerge: the command line, then the window (or headless) loop.
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,19 +21,6 @@
 #include "game/socket/Recording.h"
 
 namespace {
-
-// A signal ends the run the orderly way, as a closed window does: every object's tear-down
-// runs and a recording is completed. A second one ends the program at once.
-void HandleStop(int) { engine::Application::RequestStop(); }
-
-void EndOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = HandleStop;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 std::string ProgramName() {
     return "orbmerge " + engine::Platform::Version() + " (build " + engine::Platform::BuildId() + ")";
@@ -158,7 +144,6 @@ int main(int argc, char** argv) {
     }
     engine::Log::UseStandardError(log);
     if (!dataDir.empty()) engine::Platform::SetPersistentDataPath(dataDir);
-    EndOnSignals();
     if (replay) return Replay(*replay, host);
     engine::HostBridge::SetHost(std::make_shared<game::DesktopHost>(host));
 
@@ -180,6 +165,7 @@ int main(int argc, char** argv) {
     options.headless = headless;
     options.fast = fast;
     options.seconds = seconds;
+    options.quitOnSignals = true;
     engine::Application app(options);
     if (app.render() && app.render()->noDisplay()) {
         std::fputs("no display found: run with --headless, or under xvfb-run\n", stderr);

@@ -1,9 +1,11 @@
 #include "engine/application/Application.h"
 
-#include <atomic>
+#include <SDL.h>
+
 #include <chrono>
 #include <thread>
 
+#include "engine/application/QuitSignals.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/SdlAudioBackend.h"
@@ -12,15 +14,15 @@
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
-namespace {
-// Lock-free, so a signal handler may set it.
-std::atomic<bool> stopRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-}  // namespace
-
-void Application::RequestStop() { stopRequested = true; }
-
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
+    // SDL would turn SIGINT and SIGTERM into a window-close event of its own (and leave SIGHUP
+    // alone); with our handlers every quit signal takes one path.
+    // Installed first, so that a signal during start-up (a slow machine loading the first
+    // scene) also ends the run in order, once the loop runs.
+    if (options_.quitOnSignals) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        QuitSignals::Install();
+    }
     std::unique_ptr<Clock> clock;
     if (options_.fast)
         clock = std::make_unique<SimulatedClock>(options_.clockStart);
@@ -87,12 +89,18 @@ int Application::Run() {
     }
     const auto frameBudget = duration<double>(1.0 / 60.0);
     int heldFrames = 0;
-    while (!engine_->QuitRequested() && !stopRequested) {
+    while (!engine_->QuitRequested()) {
+        if (options_.quitOnSignals && QuitSignals::Received() != 0) {
+            Log::Info("Received {0}; quitting.", QuitSignals::Name(QuitSignals::Received()));
+            engine_->Quit();
+            break;
+        }
         auto frameStart = steady_clock::now();
         if (options_.fast && engine_->gameTimeHeld()) {
             // One frame to finish what the last step began (its events go out), then wait.
             if (heldFrames++ > 0) engine_->IdleWait();
-            if (stopRequested) break;
+            // A signal that came while waiting is looked at before the next frame starts.
+            if (options_.quitOnSignals && QuitSignals::Received() != 0) continue;
             engine_->Step(0);
         } else if (options_.fast) {
             heldFrames = 0;

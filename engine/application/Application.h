@@ -39,6 +39,8 @@ struct ApplicationOptions {
     std::optional<ScreenSize> offscreen;  // draw into an offscreen target instead of a window
     ScreenSize window{1280, 720};         // the window's first size
     bool vsync = true;
+    // SIGTERM, SIGINT and SIGHUP end the run like a quit (the program; tests leave them alone).
+    bool quitOnSignals = false;
 };
 
 class Application {
@@ -64,7 +66,7 @@ public:
         return raw;
     }
 
-    // Runs frames until quit (a closed window quits with 0), a stop request, or the time limit;
+    // Runs frames until quit (a closed window or a quit signal quits with 0) or the time limit;
     // returns the process exit code: the engine's, or 1 when the window could not be opened.
     //
     // In a fast run, a frame while game time is held (a lock-step run waiting for its client)
@@ -74,9 +76,6 @@ public:
 
     // F11, or Enter with Alt held: the keys that switch fullscreen.
     static bool IsFullscreenKey(const SDL_KeyboardEvent& key);
-
-    // Ends the running loop after its current frame, as a quit does. Safe in a signal handler.
-    static void RequestStop();
 
 private:
     ApplicationOptions options_;

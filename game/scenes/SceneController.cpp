@@ -46,6 +46,8 @@ engine::Routine SceneController::LoadSceneInternal(std::string sceneName, Contex
     context_ = std::move(context);
     OnSceneChange.Invoke(leaving, sceneName);
     co_await engine::WaitForEndOfFrame{};
+    // "Quit" names no scene: the application ends after this frame, and there is nothing to load.
+    if (sceneName == "Quit") co_return;
 
     auto op = engine::Engine::Current().scenes().LoadSceneAsync(sceneName);
     while (!op->isDone) co_await engine::NextFrame{};

@@ -7,6 +7,7 @@ waits until it is free and starts again.
 import json
 import os
 import re
+import signal
 import socket
 import subprocess
 import sys
@@ -36,10 +37,11 @@ LIFETIME = 1800
 class Game:
     """One run of the program `binary` in the play scene, its log read line by line from stderr.
     `fast` runs it on the simulated clock, as bots do; `seconds` None runs it until it is ended
-    (a fast game's simulated seconds run far ahead of real time)."""
+    (a fast game's simulated seconds run far ahead of real time). `env` adds to the environment."""
 
-    def __init__(self, binary, config={"SocketEnabled": True}, seconds=LIFETIME, wait_for_port=True, fast=False):
-        self.binary, self.config, self.seconds, self.fast = binary, config, seconds, fast
+    def __init__(self, binary, config={"SocketEnabled": True}, seconds=LIFETIME, wait_for_port=True, fast=False,
+                 env=None):
+        self.binary, self.config, self.seconds, self.fast, self.env = binary, config, seconds, fast, env
         self.folder = tempfile.TemporaryDirectory()
         if config is not None:
             with open(os.path.join(self.folder.name, "config.json"), "w") as f:
@@ -53,7 +55,8 @@ class Game:
             ["setpriv", "--pdeathsig", "KILL", "--", self.binary, "--headless", "--scene", "Main", "--data-dir",
              self.folder.name, "--log"] + (["--seconds", str(self.seconds)] if self.seconds is not None else [])
             + (["--fast"] if self.fast else []),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env=dict(os.environ, **(self.env or {})), preexec_fn=default_quit_signals)
         self.lines = []
         self.ended = False  # the log reached its end: the program is gone
         self.changed = threading.Condition()
@@ -128,6 +131,13 @@ class Game:
     def stop(self):
         self._end()
         self.folder.cleanup()
+
+
+def default_quit_signals():
+    """In the started program, before it runs: the quit signals at their defaults, as from a
+    terminal, whatever this script was started with (a signal ignored at start stays ignored)."""
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
 
 
 def port_free(timeout):

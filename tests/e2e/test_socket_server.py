@@ -10,6 +10,7 @@ import asyncio
 import json
 import mmap
 import os
+import signal
 import socket
 import struct
 import subprocess
@@ -36,6 +37,17 @@ REQUEST = (
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n{extra}\r\n"
 )
 REPLY_START = b"HTTP/1.1 101 Switching Protocols\r\n"
+
+
+def profile_plain(path, key):
+    """The profile file's content as the openssl tool decrypts it under `key`."""
+    with open(path, "rb") as f:
+        data = f.read()
+    r = subprocess.run(["openssl", "enc", "-d", "-aes-128-cbc", "-K", key, "-iv", data[:16].hex()],
+                       input=data[16:], capture_output=True, timeout=TIMEOUT)
+    if r.returncode != 0:
+        raise AssertionError(f"openssl cannot decrypt {path}: {r.stderr!r}")
+    return json.loads(r.stdout)
 
 
 def sanitized(path):
@@ -446,6 +458,54 @@ class OrderlyExit(ServerTest):
         if not game.wait_line(OPENED) or not opcodes:
             return None
         return opcodes
+
+
+class QuitSignals(ServerTest):
+    KEY = "000102030405060708090a0b0c0d0e0f"
+
+    def test_a_quit_signal_saves_the_best_score_closes_the_clients_and_exits_with_zero(self):
+        # Merges come in bursts, and the profile is written at most once a second: the signal,
+        # sent the moment a merge is heard, often finds the newest best score still waiting to be
+        # saved.
+        game = self.listening(env={"ORBMERGE_PROFILE_KEY": self.KEY})
+        score = asyncio.run(self.merge_then_signal(game, signal.SIGTERM))
+        self.assertEqual(game.proc.wait(timeout=TIMEOUT), 0)
+        self.assertTrue(game.wait_line("Received SIGTERM; quitting."))
+        saved = profile_plain(os.path.join(game.folder.name, "profile.json"), self.KEY)
+        self.assertGreaterEqual(saved["Highscore"], score)
+        self.assertTrue(game.wait_line(STOPPED))
+
+    def test_interrupts_and_hangups_end_the_run_the_same_way(self):
+        for number in (signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                game = self.start(config={"SocketEnabled": False}, wait_for_port=False)
+                self.assertTrue(game.wait_line(REFILLED))
+                game.proc.send_signal(number)
+                self.assertEqual(game.proc.wait(timeout=TIMEOUT), 0)
+                self.assertTrue(game.wait_line(f"Received {number.name}; quitting."))
+                game.stop()
+
+    @staticmethod
+    async def merge_then_signal(game, number, merges=2):
+        """Drops an orb each time one is in the hand until `merges` merges were heard, then sends
+        the signal and reads until the server ends the connection. The last score heard."""
+        async with websockets.connect(URL, open_timeout=TIMEOUT, close_timeout=TIMEOUT) as ws:
+            scores = []
+            while len(scores) < merges:
+                event = json.loads(await asyncio.wait_for(ws.recv(), TIMEOUT))
+                if event["OpCode"] == 3:
+                    await ws.send('{"OpCode":2}')
+                elif event["OpCode"] == 1:
+                    scores.append(event["Score"])
+                elif event["OpCode"] == 5:
+                    await ws.send('{"OpCode":4}')
+            game.proc.send_signal(number)
+            try:
+                while True:
+                    await asyncio.wait_for(ws.recv(), TIMEOUT)
+            except websockets.ConnectionClosed:
+                pass
+            return scores[-1]
 
 
 class BusyPort(ServerTest):

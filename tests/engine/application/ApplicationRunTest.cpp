@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 #include "tests/support/RenderTestSupport.h"
 #include "engine/application/Application.h"
+#include "engine/application/QuitSignals.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
@@ -153,4 +156,72 @@ TEST(WindowSize, FitsTheDisplayItOpensOn) {
         EXPECT_EQ(fit.width, c.expectedWidth) << c.usableWidth << "x" << c.usableHeight;
         EXPECT_EQ(fit.height, c.expectedHeight) << c.usableWidth << "x" << c.usableHeight;
     }
+namespace {
+// The quit signals at the system's default for the test (the runner may have been started
+// with some ignored), and back there with none received afterwards, whatever the test did.
+struct DefaultSignals {
+    DefaultSignals() { Reset(); }
+    ~DefaultSignals() { Reset(); }
+    static void Reset() {
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+        QuitSignals::Clear();
+    }
+};
+
+// Raises a signal at one frame and records whether the components' destroy steps ran.
+class SignalAt : public System {
+public:
+    void Render() override {
+        if (++frames == at) std::raise(signal);
+    }
+    int frames = 0, at = 0, signal = 0;
+};
+
+struct DestroyWitness : Component {
+    bool* destroyed = nullptr;
+    void OnDestroy() override { *destroyed = true; }
+};
+}  // namespace
+
+// A quit signal ends the run like a quit: the frame completes, the next one does not start,
+// every component's destroy step runs, and the exit code is 0.
+TEST(ApplicationRun, QuitSignalsEndTheRunInOrderWithZero) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(QuitSignals::Name(signal));
+        DefaultSignals restore;
+        LogCapture log;
+        bool destroyed = false;
+        {
+            ApplicationOptions o;
+            o.headless = true;
+            o.fast = true;
+            o.seconds = 100.0;
+            o.quitOnSignals = true;
+            Application app(o);
+            CreateGameObject("Witness")->AddComponent<DestroyWitness>()->destroyed = &destroyed;
+            auto* raiser = app.Own(std::make_unique<SignalAt>());
+            raiser->at = 3;
+            raiser->signal = signal;
+            EXPECT_EQ(app.Run(), 0);
+            EXPECT_EQ(raiser->frames, 3);
+            EXPECT_FALSE(destroyed) << "the run ends when the application goes";
+        }
+        EXPECT_TRUE(destroyed);
+        EXPECT_TRUE(log.Contains("Received " + QuitSignals::Name(signal) + "; quitting."));
+    }
+}
+
+TEST(ApplicationRun, ASignalIgnoredAtStartStaysIgnored) {
+    DefaultSignals restore;
+    std::signal(SIGHUP, SIG_IGN);  // as under nohup
+    ApplicationOptions o;
+    o.headless = true;
+    o.fast = true;
+    o.seconds = 0.1;
+    o.quitOnSignals = true;
+    Application app(o);
+    std::raise(SIGHUP);
+    EXPECT_EQ(QuitSignals::Received(), 0);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.engine().RealtimeSinceStartup() >= 0.1 - 1e-9, true) << "ran to its time limit";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/render/Animator.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "game/scenes/OverlayController.h"
@@ -179,8 +180,10 @@ TEST_F(SceneFlow, RequestWhileOverlayRestsVisibleDoesNotWedgeLaterChanges) {
     EXPECT_EQ(sc_->CurrentScene(), "Menu");
 }
 
-TEST_F(SceneFlow, QuitEndsTheApplication) {
+TEST_F(SceneFlow, QuitEndsTheApplicationWithoutLookingForAScene) {
+    engine::LogCapture log;
     sc_->LoadScene("Quit");
     Settle(30);
     EXPECT_TRUE(engine_.QuitRequested());
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.find("couldn't be loaded"), std::string::npos) << line;
 }
