@@ -19,47 +19,27 @@
 
 namespace game {
 
-namespace {
-
-// A received text as it goes into the log: one line, whatever the client sent. Control
-// characters (a line break in pretty-printed JSON, a terminal escape) are written as escapes;
-// everything else, and so every ordinary message, is logged exactly as received.
-std::string LoggableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7F) {
-            out.push_back(c);
-            continue;
-        }
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += fmt::format("\\x{:02X}", u);
-        }
-    }
-    return out;
+size_t SocketEventInbox::Cost(const SocketEvent& event) {
+    if (event.Type != SocketEventType::Message) return 0;
+    return std::max(event.Data ? event.Data->size() : 0, MinimumMessageCost);
 }
 
-}  // namespace
-
 void SocketEventInbox::Enqueue(SocketEvent event) {
-    const size_t size = event.Data ? event.Data->size() : 0;
+    const size_t cost = Cost(event);
+    const SocketConnection* connection = event.Connection.get();
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return closed_ || bytes_ == 0 || bytes_ + size <= maxBytes_; });
+    room_.wait(lock, [&] {
+        if (closed_) return true;
+        auto lane = lanes_.find(connection);
+        size_t own = lane == lanes_.end() ? 0 : lane->second.cost;
+        return own == 0 || (own + cost <= maxCostPerConnection_ && cost_ + cost <= maxCost_);
+    });
     if (closed_) return;
-    bytes_ += size;
+    Lane& lane = lanes_[connection];
+    lane.cost += cost;
+    lane.events.emplace_back(arrivals_++, std::move(event));
+    cost_ += cost;
     ++count_;
-    queue_.Enqueue(std::move(event));
     arrived_.notify_all();
 }
 
@@ -69,20 +49,40 @@ bool SocketEventInbox::WaitForEvent(std::chrono::milliseconds timeout) {
     return count_ > 0;
 }
 
+void SocketEventInbox::BeginFrame(size_t messages) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(lanes_, [](const auto& entry) { return entry.second.events.empty(); });
+    share_ = lanes_.empty() ? SIZE_MAX : std::max<size_t>(1, messages / lanes_.size());
+    for (auto& [connection, lane] : lanes_) lane.taken = 0;
+}
+
 std::optional<SocketEvent> SocketEventInbox::TryDequeue() {
     std::lock_guard lock(mutex_);
-    auto event = queue_.TryDequeue();
-    if (event) --count_;
-    if (event && event->Data && !event->Data->empty()) {
-        bytes_ -= event->Data->size();
-        room_.notify_all();
-    }
+    Lane* oldest = nullptr;
+    for (auto& [connection, lane] : lanes_)
+        if (!lane.events.empty() && lane.taken < share_ &&
+            (!oldest || lane.events.front().first < oldest->events.front().first))
+            oldest = &lane;
+    if (!oldest) return std::nullopt;
+    SocketEvent event = std::move(oldest->events.front().second);
+    oldest->events.pop_front();
+    ++oldest->taken;
+    const size_t cost = Cost(event);
+    oldest->cost -= cost;
+    cost_ -= cost;
+    --count_;
+    if (cost > 0) room_.notify_all();
     return event;
+}
+
+size_t SocketEventInbox::Count() const {
+    std::lock_guard lock(mutex_);
+    return count_;
 }
 
 size_t SocketEventInbox::Bytes() const {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return cost_;
 }
 
 void SocketEventInbox::Close() {
@@ -136,13 +136,17 @@ void SocketController::ListenForTcpConnection() {
                 auto c = w.lock();
                 return !c || c->IsClosed();
             });
-            if (accepted_.size() >= MaxConnections) {
-                engine::Log::Warning("Too many connections ({0}); a new client was refused.", accepted_.size());
-                ::shutdown(client, SHUT_RDWR);
-                ::close(client);
-                continue;
+            // accepted_ is in the order of acceptance, so the first pending one has waited longest.
+            std::vector<std::shared_ptr<SocketConnection>> pending;
+            for (auto& w : accepted_)
+                if (auto c = w.lock(); c && !c->IsEstablished()) pending.push_back(std::move(c));
+            if (pending.size() >= MaxPendingHandshakes) {
+                engine::Log::Warning("Too many clients in their handshake ({0}); the one waiting longest was dropped.",
+                                     pending.size());
+                pending.front()->CloseConnection();
             }
-            auto connection = std::make_shared<SocketConnection>(client, std::weak_ptr<ISocketEventSink>(Events));
+            auto connection = std::make_shared<SocketConnection>(client, std::weak_ptr<ISocketEventSink>(Events),
+                                                                 SocketLimits{}, slots_);
             try {
                 // The handshake runs on the connection's own thread, within its time limit, so a
                 // client that says nothing never holds up the next one.
@@ -174,11 +178,13 @@ void SocketController::Update() {
         std::fprintf(stderr, "orbmerge: cannot listen on ws://%s:%d: %s\n", Address, ListenPort, failure_.c_str());
         engine::Engine::Current().Quit(1);
     }
-    // Only what was queued when the step began, and only so much text: a client that keeps
-    // sending cannot keep the main thread here.
-    size_t text = 0;
-    for (size_t pending = Events->Count() + (held_ ? 1 : 0); pending > 0 && text < MaxDispatchBytesPerFrame;
-         --pending) {
+    receivedLog_.Flush(ReceivedTextLog::Clock::now());
+    // Only what was queued when the step began, and only so much: a client that keeps sending
+    // cannot keep the main thread here, nor take the frame's turns from the others.
+    Events->BeginFrame(MaxDispatchMessagesPerFrame);
+    size_t cost = 0, dispatched = 0;
+    for (size_t pending = Events->Count() + (held_ ? 1 : 0);
+         pending > 0 && cost < MaxDispatchBytesPerFrame && dispatched < MaxDispatchMessagesPerFrame; --pending) {
         if (held_ && HoldMessages) return;
         auto event = held_ ? std::exchange(held_, std::nullopt) : Events->TryDequeue();
         if (!event) return;
@@ -186,7 +192,8 @@ void SocketController::Update() {
             held_ = std::move(event);
             return;
         }
-        if (event->Data) text += event->Data->size();
+        cost += SocketEventInbox::Cost(*event);
+        ++dispatched;
         try {
             ProcessSocketEvent(*event);
         } catch (const std::exception& e) {
@@ -209,6 +216,7 @@ void SocketController::ProcessSocketEvent(SocketEvent& event) {
             break;
         case SocketEventType::Close: {
             engine::Log::Info("Client closed a connection");
+            receivedLog_.Forget(event.Connection.get());
             auto it = std::find(Connections.begin(), Connections.end(), event.Connection);
             if (it != Connections.end()) Connections.erase(it);
             OnClose(event.Connection);
@@ -216,7 +224,7 @@ void SocketController::ProcessSocketEvent(SocketEvent& event) {
         }
         case SocketEventType::Message: {
             const std::string text = event.Data.value_or("");
-            engine::Log::Info("Client sent a message: {0}", LoggableText(text));
+            receivedLog_.Received(event.Connection.get(), text, ReceivedTextLog::Clock::now());
             OnMessage(SocketMessage(event.Connection, text));
             break;
         }
@@ -242,11 +250,11 @@ void SocketController::Broadcast(const std::string& message) {
         std::all_of(message.begin(), message.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string encoded = ascii ? std::string() : EncodeAscii(message);
     const std::string& text = ascii ? message : encoded;
-    const auto frame = std::make_shared<const ByteArray>(
+    // Encoded once and shared; each connection's writer sends it, so no client can make the
+    // frame wait.
+    auto bytes = std::make_shared<const ByteArray>(
         SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(text.begin(), text.end()))));
-    // Each connection's writer thread sends it; a failed write or a client that does not take it
-    // in time closes that connection, whose Close arrives through the queue.
-    for (auto& c : Connections) c->QueueFrame(frame);
+    for (auto& c : Connections) c->SendFrameBytes(bytes);  // nothing once the connection is closed
 }
 
 void SocketController::Broadcast(const BaseEvent& event) { Broadcast(SerializeEvent(event)); }

@@ -7,7 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +24,7 @@
 #include "game/instructions/Instruction.h"
 #include "game/records/Events.h"
 #include "game/scenes/SingletonScene.h"
+#include "game/socket/ReceivedTextLog.h"
 #include "game/websocket/SocketConnection.h"
 #include "game/websocket/SocketEvent.h"
 #include "game/websocket/TcpListener.h"
@@ -31,33 +35,56 @@ namespace game {
 // cannot. Members the type lacks are errors.
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result);
 
-// The server's queue of socket events, bounded by the size of the texts it holds: a client
-// that sends faster than the main thread reads waits, its reader thread blocked and its TCP
-// stream backed up, instead of filling the game's memory. Open and Close carry no text and so
-// are held up only behind their own connection's messages.
+// The server's queue of socket events, one lane per connection, bounded by what the texts it
+// holds cost: a client that sends faster than the main thread reads waits, its reader thread
+// blocked and its TCP stream backed up, instead of filling the game's memory or the lanes of
+// the others. Each text costs at least MinimumMessageCost, so a flood of empty texts is
+// bounded like a flood of large ones. Open and Close cost nothing and so are held up only
+// behind their own connection's messages.
+//
+// Events come out oldest first. Within a frame (BeginFrame) a connection hands out at most its
+// share of the frame's messages, so the texts of a client that floods wait behind everyone
+// else's instead of in front of them.
 class SocketEventInbox : public ISocketEventSink {
 public:
-    explicit SocketEventInbox(size_t maxBytes) : maxBytes_(maxBytes) {}
-    // Waits while the queue is full; a text larger than the bound waits for an empty queue.
-    // Dropped once the inbox is closed.
+    static constexpr size_t MinimumMessageCost = 1024;
+
+    SocketEventInbox(size_t maxCost, size_t maxCostPerConnection)
+        : maxCost_(maxCost), maxCostPerConnection_(maxCostPerConnection) {}
+    // What an event counts against the bounds.
+    static size_t Cost(const SocketEvent& event);
+
+    // Waits while its connection's lane or the whole queue is full. A connection with nothing
+    // waiting always gets one event in, however large. Dropped once the inbox is closed.
     void Enqueue(SocketEvent event) override;
+    // Starts a frame: until the next BeginFrame each connection that has events waiting now may
+    // hand out its part of `messages` (at least one).
+    void BeginFrame(size_t messages);
+    // The oldest event of a connection that has not had its share; none when there is none.
     std::optional<SocketEvent> TryDequeue();
     // Waits until an event is queued, the inbox is closed or the time is up; true when an event
     // is there.
     bool WaitForEvent(std::chrono::milliseconds timeout);
-    size_t Count() const { return queue_.Count(); }
+    size_t Count() const;
+    // The cost of what waits.
     size_t Bytes() const;
     // Releases every waiting producer and drops whatever comes later.
     void Close();
 
 private:
-    const size_t maxBytes_;
-    SocketEventQueue queue_;
+    struct Lane {
+        std::deque<std::pair<uint64_t, SocketEvent>> events;  // with their arrival numbers
+        size_t cost = 0;
+        size_t taken = 0;  // handed out since BeginFrame
+    };
+    const size_t maxCost_, maxCostPerConnection_;
     mutable std::mutex mutex_;
     std::condition_variable room_;
     std::condition_variable arrived_;
-    size_t bytes_ = 0;
-    size_t count_ = 0;
+    std::map<const SocketConnection*, Lane> lanes_;
+    uint64_t arrivals_ = 0;
+    size_t count_ = 0, cost_ = 0;
+    size_t share_ = SIZE_MAX;
     bool closed_ = false;
 };
 
@@ -65,14 +92,22 @@ class SocketController : public SingletonScene<SocketController> {
 public:
     static constexpr const char* Address = "127.0.0.1";
     static constexpr int Port = 3141;
-    // At most this many open connections, each with its own reader thread; a client beyond
-    // that is closed at once.
+    // At most this many open connections, each with its reader and writer threads; a client
+    // beyond that is closed once its handshake is done.
     static constexpr size_t MaxConnections = 64;
-    // The received texts that may wait for the main thread at one time, in bytes.
+    // Clients still in their handshake have a limit of their own, so that silent sockets
+    // cannot take the open connections' places: a newcomer beyond it drops the one that has
+    // waited longest.
+    static constexpr size_t MaxPendingHandshakes = 16;
+    // The received texts that may wait for the main thread at one time, by their cost (bytes,
+    // at least SocketEventInbox::MinimumMessageCost each), in all and for one connection.
     static constexpr size_t MaxQueuedBytes = 8u << 20;
-    // Received text dispatched in one frame, in bytes; the event that crosses it is the frame's
+    static constexpr size_t MaxQueuedBytesPerConnection = 1u << 20;
+    // Received text dispatched in one frame, by cost; the event that crosses it is the frame's
     // last. Reading a large text costs the main thread time in proportion to its size.
     static constexpr size_t MaxDispatchBytesPerFrame = 1u << 20;
+    // Events dispatched in one frame, shared out among the connections that have some waiting.
+    static constexpr size_t MaxDispatchMessagesPerFrame = 256;
 
     // The port the listener binds; the game's is Port, --port picks another (0: any free one).
     // Set before the server starts; BoundPort() tells the one it got.
@@ -138,8 +173,9 @@ public:
     void Broadcast(T value) { Broadcast(std::string(ToText(value))); }
 
     // The per-frame step: the socket events queued when it begins, oldest first, up to
-    // MaxDispatchBytesPerFrame of text. Events that arrive meanwhile, or beyond that, wait for
-    // the next frame, so clients that keep sending never hold the frame up.
+    // MaxDispatchBytesPerFrame of text and MaxDispatchMessagesPerFrame events, each connection
+    // its share of them. Events that arrive meanwhile, or beyond that, wait for the next
+    // frame, so clients that keep sending never hold the frame up or crowd the others out.
     void Update() override;
 
     virtual void OnOpen(const std::shared_ptr<SocketConnection>& connection);
@@ -197,7 +233,10 @@ private:
     void ProcessSocketEvent(SocketEvent& event);
 
     std::vector<Callback> Callbacks;
-    std::shared_ptr<SocketEventInbox> Events = std::make_shared<SocketEventInbox>(MaxQueuedBytes);
+    std::shared_ptr<SocketEventInbox> Events =
+        std::make_shared<SocketEventInbox>(MaxQueuedBytes, MaxQueuedBytesPerConnection);
+    std::shared_ptr<ConnectionSlots> slots_ = std::make_shared<ConnectionSlots>(MaxConnections);
+    ReceivedTextLog receivedLog_;
     std::unique_ptr<game::TcpListener> TcpListener;
     std::thread TcpListenerThread;
     // Every connection the listener started, open or still in its handshake. The listener

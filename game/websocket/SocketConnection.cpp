@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <openssl/crypto.h>
-
 #include "engine/core/Log.h"
 #include "game/websocket/SocketProtocol.h"
 #include "game/websocket/Utf8.h"
@@ -89,41 +87,42 @@ private:
     size_t begin_ = 0, end_ = 0;
 };
 
-SocketConnection::SocketConnection(int client, std::weak_ptr<ISocketEventSink> server, SocketLimits limits)
+bool ConnectionSlots::TryTake() {
+    size_t taken = taken_.load();
+    while (taken < capacity_)
+        if (taken_.compare_exchange_weak(taken, taken + 1)) return true;
+    return false;
+}
+
+void ConnectionSlots::Release() { taken_.fetch_sub(1); }
+
+SocketConnection::SocketConnection(int client, std::weak_ptr<ISocketEventSink> server, SocketLimits limits,
+                                   std::shared_ptr<ConnectionSlots> slots)
     : Id(NewSocketGuid()),
       client_(client),
       server_(std::move(server)),
       limits_(limits),
+      slots_(std::move(slots)),
       reader_(std::make_unique<Reader>(client, limits.MaxRequest)) {}
 
-namespace {
-// A frame this far behind its client is not waited for: the client is not reading.
-constexpr size_t MaxQueuedBytes = 32 * 1024 * 1024;
+SocketConnection::~SocketConnection() {
+    EndThread(ConnectionHandler);
+    EndThread(writer_);
+    if (client_ >= 0) ::close(client_);
+}
 
-void JoinOrDetach(std::thread& thread) {
+void SocketConnection::EndThread(std::thread& thread) {
     if (!thread.joinable()) return;
-    // The thread holds a reference, so the last one may be dropped on that very thread.
+    // Each thread holds a reference, so the last one may be dropped on that very thread.
     if (thread.get_id() == std::this_thread::get_id())
         thread.detach();
     else
         thread.join();
 }
-}  // namespace
-
-SocketConnection::~SocketConnection() {
-    JoinOrDetach(ConnectionHandler);
-    JoinOrDetach(writer_);
-    if (client_ >= 0) ::close(client_);
-}
 
 void SocketConnection::Start() {
     ConnectionHandler = std::thread([self = shared_from_this()]() mutable {
-        const bool upgraded = self->Establish();
-        // The handshake's digest gave this thread OpenSSL state of its own, freed only when the
-        // thread ends; a thread that is still reading when the program ends the orderly way
-        // would leave it behind. Nothing on this thread uses OpenSSL after the handshake.
-        OPENSSL_thread_stop();
-        if (upgraded) self->HandleConnection();
+        if (self->Establish()) self->HandleConnection();
         self.reset();
     });
 }
@@ -172,9 +171,19 @@ bool SocketConnection::Establish() {
             CloseConnection();
             return false;
         }
+        if (slots_) {
+            if (!slots_->TryTake()) {
+                engine::Log::Warning("Too many connections ({0}); a new client was refused.", slots_->Capacity());
+                CloseConnection();
+                return false;
+            }
+            holdsSlot_ = true;
+            // Closed meanwhile (the tear-down): give the slot back here, as the close did not.
+            if (closed_ && holdsSlot_.exchange(false)) slots_->Release();
+        }
         ByteArray reply = SocketProtocol::CreateHandshakeReply(request);
-        std::lock_guard lock(writeMutex_);
-        WriteAll(reply.data(), reply.size(), Clock::now() + limits_.Write);
+        // The writer is not running yet: the reply is the stream's first bytes.
+        if (!WriteAll(reply.data(), reply.size())) return false;
     } catch (const RequestHeaderError& e) {
         engine::Log::Warning("Request repeats the header {0}.", e.Name);
         CloseConnection();
@@ -184,7 +193,12 @@ bool SocketConnection::Establish() {
         CloseConnection();
         return false;
     }
-    if (closed_) return false;  // the reply timed out
+    if (closed_) return false;
+    established_ = true;
+    writer_ = std::thread([self = shared_from_this()]() mutable {
+        self->WriteOutgoing();
+        self.reset();
+    });
     Post(SocketEventType::Open);
     return true;
 }
@@ -225,7 +239,8 @@ void SocketConnection::HandleConnection() {
     Post(SocketEventType::Close);
 }
 
-void SocketConnection::WriteAll(const uint8_t* bytes, size_t size, Clock::time_point deadline) {
+bool SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
+    const auto deadline = Clock::now() + limits_.Write;
     while (size > 0) {
         // Never blocks and never raises SIGPIPE; waiting is done by poll, against the deadline.
         ssize_t n = ::send(client_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -244,103 +259,86 @@ void SocketConnection::WriteAll(const uint8_t* bytes, size_t size, Clock::time_p
             engine::Log::Warning("Client did not take a frame within {0} ms; closing the connection.",
                                  limits_.Write.count());
             CloseConnection();
-            return;
+            return false;
         }
-        if (closed_) return;  // closed under this write; nothing to report
+        if (closed_) return false;  // closed under this write; nothing to report
         ThrowSocketError();
     }
+    return true;
 }
 
-void SocketConnection::SendDataFrame(const SocketDataFrame& frame) { SendEncodedFrame(SocketProtocol::AsByteArray(frame)); }
-
-void SocketConnection::SendEncodedFrame(const ByteArray& bytes) {
-    std::lock_guard lock(writeMutex_);
-    if (closed_) return;
-    // Frames queued earlier go first.
-    DrainQueue();
-    if (closed_) return;
-    WriteAll(bytes.data(), bytes.size(), Clock::now() + limits_.Write);
-}
-
-void SocketConnection::QueueFrame(std::shared_ptr<const ByteArray> bytes) {
-    if (client_ < 0 || closed_ || !bytes) return;
-    bool tooFar = false, wake = false;
-    {
-        std::lock_guard lock(queueMutex_);
-        if (closed_) return;
-        queuedBytes_ += bytes->size();
-        tooFar = queuedBytes_ > MaxQueuedBytes;
-        wake = queue_.empty();  // a writer with frames still to send needs no wake-up
-        queue_.push_back({std::move(bytes), Clock::now() + limits_.Write});
-        if (!writer_.joinable() && !tooFar)
-            writer_ = std::thread([self = shared_from_this()]() mutable {
-                self->WriteQueued();
-                self.reset();
-            });
+void SocketConnection::WriteOutgoing() {
+    try {
+        while (true) {
+            std::shared_ptr<const ByteArray> bytes;
+            {
+                std::unique_lock lock(outgoingMutex_);
+                outgoingReady_.wait(lock, [&] { return closed_ || !outgoing_.empty(); });
+                if (closed_) return;
+                bytes = std::move(outgoing_.front());
+                outgoing_.pop_front();
+                outgoingBytes_ -= bytes->size();
+            }
+            if (!WriteAll(bytes->data(), bytes->size())) return;
+        }
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+        CloseConnection();
     }
-    if (tooFar) {
-        engine::Log::Warning("Client fell {0} MiB behind; closing the connection.", MaxQueuedBytes / (1024 * 1024));
+}
+
+void SocketConnection::SendFrameBytes(std::shared_ptr<const ByteArray> bytes) {
+    if (client_ < 0 || closed_) return;
+    bool overflow = false;
+    {
+        std::lock_guard lock(outgoingMutex_);
+        if (closed_) return;
+        if (outgoingBytes_ > 0 && outgoingBytes_ + bytes->size() > limits_.MaxOutgoing) {
+            overflow = true;
+        } else {
+            outgoingBytes_ += bytes->size();
+            outgoing_.push_back(std::move(bytes));
+        }
+    }
+    if (overflow) {
+        engine::Log::Warning("Client let more than {0} bytes pile up unread; closing the connection.",
+                             limits_.MaxOutgoing);
         CloseConnection();
         return;
     }
-    if (wake) queueReady_.notify_one();
+    outgoingReady_.notify_one();
 }
 
-void SocketConnection::WriteQueued() {
-    while (true) {
-        {
-            std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [&] { return closed_ || !queue_.empty(); });
-            if (closed_) break;
-        }
-        std::lock_guard write(writeMutex_);
-        DrainQueue();
-    }
-    std::lock_guard lock(queueMutex_);
-    queue_.clear();
-    queuedBytes_ = 0;
-}
-
-void SocketConnection::DrainQueue() {
-    while (!closed_) {
-        Queued next;
-        {
-            std::lock_guard lock(queueMutex_);
-            if (queue_.empty()) return;
-            next = std::move(queue_.front());
-            queue_.pop_front();
-            queuedBytes_ -= next.bytes->size();
-        }
-        try {
-            WriteAll(next.bytes->data(), next.bytes->size(), next.deadline);
-        } catch (const SocketError& e) {
-            engine::Log::Warning("Socket exception: {0}", e.what());
-            CloseConnection();
-        }
-    }
+void SocketConnection::SendDataFrame(const SocketDataFrame& frame) {
+    if (client_ < 0 || closed_) return;
+    SendFrameBytes(std::make_shared<const ByteArray>(SocketProtocol::AsByteArray(frame)));
 }
 
 void SocketConnection::SendMessage(std::string_view message) {
     if (client_ < 0 || closed_) return;
     std::string ascii = EncodeAscii(message);
-    try {
-        SendDataFrame(SocketDataFrame(SocketOpCode::Text, ByteArray(ascii.begin(), ascii.end())));
-    } catch (const SocketError& e) {
-        engine::Log::Warning("Socket exception: {0}", e.what());
-    }
+    SendDataFrame(SocketDataFrame(SocketOpCode::Text, ByteArray(ascii.begin(), ascii.end())));
+}
+
+size_t SocketConnection::QueuedBytes() const {
+    std::lock_guard lock(outgoingMutex_);
+    return outgoingBytes_;
 }
 
 void SocketConnection::CloseConnection() {
     if (closed_.exchange(true)) return;
+    {
+        // Under the lock, so that the writer cannot miss the wake-up between its check and
+        // its wait; what was still queued will never go out.
+        std::lock_guard lock(outgoingMutex_);
+        outgoing_.clear();
+        outgoingBytes_ = 0;
+    }
+    outgoingReady_.notify_all();
+    if (slots_ && holdsSlot_.exchange(false)) slots_->Release();
     // Shutting down wakes the reader thread; the descriptor is closed only when the connection
     // is destroyed, so it cannot be reused under a thread still using it.
     if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
-    {
-        // Under the queue's lock, so the writer cannot miss the wake-up between its check and
-        // its wait.
-        std::lock_guard lock(queueMutex_);
-    }
-    queueReady_.notify_all();
 }
 
 }  // namespace game

@@ -1,8 +1,10 @@
 #pragma once
 // One accepted client of the WebSocket server. Its own thread performs the upgrade handshake and
 // then reads frames: text becomes Message events, pings are answered, a close frame or the end
-// of the stream closes the connection. The main thread sends text messages. Events go to the
-// server's sink; nothing here touches game state.
+// of the stream closes the connection. Everything sent goes through a bounded outgoing queue
+// that a writer thread of the connection's own drains, so that whoever sends (the main thread's
+// broadcast, the reader's pongs) never waits for the client. Events go to the server's sink;
+// nothing here touches game state.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,15 +32,35 @@ struct SocketLimits {
     size_t MaxRequest = 16 * 1024;
     uint64_t MaxPayload = MaxFramePayload;
     // For writing one whole frame; a client that does not take it in time is dropped.
-    std::chrono::milliseconds Write{100};
+    std::chrono::milliseconds Write{1000};
+    // Bytes waiting in the outgoing queue; a client that lets more pile up is dropped. A single
+    // frame larger than this still goes out when nothing else waits.
+    size_t MaxOutgoing = 4u << 20;
+};
+
+// The open connections one server allows. A connection takes a slot when its handshake has
+// succeeded, just before its reply, and gives it back when it closes; a client that finds no
+// slot is refused. Shared by the listener's connections; safe from any thread.
+class ConnectionSlots {
+public:
+    explicit ConnectionSlots(size_t capacity) : capacity_(capacity) {}
+    bool TryTake();
+    void Release();
+    size_t Taken() const { return taken_.load(); }
+    size_t Capacity() const { return capacity_; }
+
+private:
+    const size_t capacity_;
+    std::atomic<size_t> taken_{0};
 };
 
 // Create with std::make_shared: the connection's thread and its events keep it alive.
 class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
 public:
     // Takes ownership of the accepted socket. The server is held weakly: once it is gone,
-    // events have nowhere to go and are dropped.
-    SocketConnection(int client, std::weak_ptr<ISocketEventSink> server, SocketLimits limits = {});
+    // events have nowhere to go and are dropped. Without slots there is no limit.
+    SocketConnection(int client, std::weak_ptr<ISocketEventSink> server, SocketLimits limits = {},
+                     std::shared_ptr<ConnectionSlots> slots = nullptr);
     ~SocketConnection();
     SocketConnection(const SocketConnection&) = delete;
     SocketConnection& operator=(const SocketConnection&) = delete;
@@ -50,63 +72,58 @@ public:
     void Start();
 
     // Reads the upgrade request (until its blank line, within the time and size limits),
-    // checks it, writes the 101 reply and queues Open. False when the client was refused or
-    // went away; the connection is then closed. Runs on the connection's thread.
+    // checks it, takes a slot, writes the 101 reply, starts the writer and queues Open. False
+    // when the client was refused or went away; the connection is then closed. Runs on the
+    // connection's thread.
     bool Establish();
     // The reader loop, until a close frame, the end of the stream or a failure; then closes
     // the connection and queues Close.
     void HandleConnection();
     // One whole frame. Throws StreamEndedError or FrameTooLargeError.
     SocketDataFrame ReadDataFrame();
-    // Writes one frame whole; writes from several threads never interleave. A frame that
-    // cannot be written within the write limit closes the connection (logged). Throws
-    // SocketError for a failed write. Does nothing once the connection is closed.
+    // Queues one frame for the writer and returns at once; frames go out whole and in the
+    // order they were queued, from whichever thread. The connection is closed (logged) when
+    // the client lets more than MaxOutgoing bytes pile up, or does not take a frame within
+    // the write limit; a failed write is logged as "Socket exception: " and the description
+    // and closes it too. Does nothing once the connection is closed.
     void SendDataFrame(const SocketDataFrame& dataframe);
-    // The same for a frame already encoded (SocketProtocol::AsByteArray).
-    void SendEncodedFrame(const ByteArray& bytes);
-    // Hands an encoded frame to the connection's writer thread and returns at once: a broadcast
-    // encodes its frame once and queues the same bytes on every connection, so the main thread
-    // never waits for a socket. Frames go out in the order queued, before any frame sent later
-    // by SendDataFrame. A frame not written within the write limit of being queued closes the
-    // connection (logged), as does a failed write ("Socket exception: " and the description).
-    // Does nothing once the connection is closed.
-    void QueueFrame(std::shared_ptr<const ByteArray> bytes);
-    // One final, unmasked text frame, the text encoded as ASCII. Failures are logged as
-    // "Socket exception: " and the description. Called by the main thread.
+    // The same for a frame already encoded, shared by every connection it goes to.
+    void SendFrameBytes(std::shared_ptr<const ByteArray> bytes);
+    // One final, unmasked text frame, the text encoded as ASCII. Called by the main thread.
     void SendMessage(std::string_view message);
     // Ends the connection in both directions; the client sees the TCP connection end. Safe
     // from any thread and more than once.
     void CloseConnection();
 
     bool IsClosed() const { return closed_.load(); }
+    // Upgraded: past its handshake (and still so once closed).
+    bool IsEstablished() const { return established_.load(); }
+    // Bytes queued and not yet taken by the writer.
+    size_t QueuedBytes() const;
 
 private:
     class Reader;
     void Post(SocketEventType type, std::optional<std::string> data = std::nullopt);
-    void WriteAll(const uint8_t* bytes, size_t size, std::chrono::steady_clock::time_point deadline);
-    void WriteQueued();
-    // Writes every queued frame; called with writeMutex_ held.
-    void DrainQueue();
-
-    struct Queued {
-        std::shared_ptr<const ByteArray> bytes;
-        std::chrono::steady_clock::time_point deadline;
-    };
+    // False when the connection was closed under the write or for it (logged).
+    bool WriteAll(const uint8_t* bytes, size_t size);
+    // The writer thread's body: queued frames, oldest first, until the connection closes.
+    void WriteOutgoing();
+    static void EndThread(std::thread& thread);
 
     const int client_;
     const std::weak_ptr<ISocketEventSink> server_;
     const SocketLimits limits_;
+    const std::shared_ptr<ConnectionSlots> slots_;
     std::unique_ptr<Reader> reader_;  // used by the connection's thread only
     std::thread ConnectionHandler;
-    std::mutex writeMutex_;
-    // Frames waiting for the writer thread, which starts with the first of them. Lock order:
-    // writeMutex_ before queueMutex_.
-    std::mutex queueMutex_;
-    std::condition_variable queueReady_;
-    std::deque<Queued> queue_;
-    size_t queuedBytes_ = 0;
     std::thread writer_;
+    mutable std::mutex outgoingMutex_;
+    std::condition_variable outgoingReady_;
+    std::deque<std::shared_ptr<const ByteArray>> outgoing_;
+    size_t outgoingBytes_ = 0;
     std::atomic<bool> closed_{false};
+    std::atomic<bool> established_{false};
+    std::atomic<bool> holdsSlot_{false};
 };
 
 }  // namespace game

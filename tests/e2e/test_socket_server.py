@@ -26,6 +26,7 @@ from orbgame import BUSY, CLOSED, LISTENING, OPENED, PORT, SENT, TIMEOUT, Game
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 URL = f"ws://127.0.0.1:{PORT}/"
+SUMMARY = " more messages within a second; they were not logged one by one."
 STOPPED = "SocketException The listener was stopped"
 # The play scene's preview is filled again a moment after the first orb moves to the hand: the
 # scene is up and its frames run.
@@ -614,10 +615,10 @@ class HostileClients(ServerTest):
                 self.assertTrue(ends(s))
                 self.assertTrue(self.game.wait_line(
                     f"Client announced a frame of {announced} bytes, more than 1048576; closing the connection."))
-        # Exactly a mebibyte is still taken.
+        # Exactly a mebibyte is still taken; the log shows its beginning and its length.
         s = upgrade()
         s.sendall(frame(0x1, b"m" * 1048576))
-        self.assertTrue(self.game.wait_line(SENT + "m" * 1048576))
+        self.assertTrue(self.game.wait_line(SENT + "m" * 200 + "... (1048576 characters)"))
         s.close()
 
     def test_unexpected_frames_are_logged_and_the_connection_stays(self):
@@ -636,29 +637,6 @@ class HostileClients(ServerTest):
         self.assertEqual(read_frame(s), (0x8A, b"still"))
         self.assertEqual(self.game.count(SENT + '{"OpCode":2}'), 0)
         s.close()
-
-    def test_a_client_that_stops_reading_its_pongs_is_dropped(self):
-        # Pings whose pongs are never read: once the buffers are full, a pong cannot be written
-        # within 100 ms and that connection alone is closed. The game's send buffer takes some
-        # 4 MiB of pongs, at its thousand frames a second from one client: about 25 seconds on
-        # any machine, however fast.
-        s = raw_connect(receive_buffer=4096)
-        s.sendall(REQUEST.format(extra="").encode())
-        self.assertTrue(read_reply(s).startswith(REPLY_START))
-        ping = frame(0x9, b"p" * 125)
-        line = "Client did not take a frame within 100 ms; closing the connection."
-        deadline = time.monotonic() + 2 * TIMEOUT
-        with s:
-            # A send blocks once the game has stopped reading, stuck on a pong it cannot write,
-            # until the drop ends it; only the deadline cuts a send short (a timeout fails).
-            while self.game.count(line) == 0:
-                s.settimeout(max(0.001, deadline - time.monotonic()))
-                try:
-                    s.sendall(ping * 64)
-                except (BrokenPipeError, ConnectionResetError):
-                    break
-            self.assertTrue(self.game.wait_line(line))
-            self.assertTrue(self.game.wait_line(CLOSED))
 
     def test_clients_that_reset_under_a_pong_raise_no_signal(self):
         for _ in range(20):
@@ -720,6 +698,113 @@ class HostileClients(ServerTest):
         self.assertLessEqual(unread, may_be_unread)
         self.assertLess(largest - base, may_grow_kib)
         self.assertTrue(self.game.alive())
+
+    def test_clients_that_do_not_read_are_dropped_and_a_reading_one_hears_every_update(self):
+        # Clients that ping and never read what comes back: their frames, pongs and events
+        # alike, wait in their own queues until a frame is not taken within a second. The game
+        # never waits for them; a reading client hears every update snapshot meanwhile.
+        stuck = []
+        for _ in range(20):
+            s = raw_connect(receive_buffer=4096)
+            s.sendall(REQUEST.format(extra="").encode())
+            self.assertTrue(read_reply(s).startswith(REPLY_START))
+            stuck.append(s)
+        reader = websocket.create_connection(URL, timeout=TIMEOUT)
+        self.addCleanup(reader.close)
+        self.assertTrue(self.game.wait_line(OPENED, times=2 + len(stuck)))
+        dropped = "Client did not take a frame within 1000 ms; closing the connection."
+        pinging = threading.Event()
+        pinging.set()
+
+        def ping(s):
+            s.setblocking(False)
+            pings = frame(0x9, b"p" * 125) * 64
+            while pinging.is_set():
+                try:
+                    s.send(pings)
+                except BlockingIOError:
+                    time.sleep(0.01)
+                except OSError:
+                    return
+        threads = [threading.Thread(target=ping, args=(s,), daemon=True) for s in stuck]
+        for t in threads:
+            t.start()
+        updates, arrivals = 0, []
+        # The game's send buffer takes some 4 MiB of pongs, at its thousand frames a second from
+        # one client: about 25 seconds on any machine, however fast, before a frame waits.
+        deadline = time.monotonic() + 2 * TIMEOUT
+        try:
+            while self.game.count(dropped) < len(stuck) or updates < 5:
+                self.assertLess(time.monotonic(), deadline, "the stuck clients were never dropped")
+                if op(reader.recv()) == 4:
+                    updates += 1
+                    arrivals.append(time.monotonic())
+        finally:
+            pinging.clear()
+            for t in threads:
+                t.join(timeout=TIMEOUT)
+        self.assertTrue(self.game.wait_line(CLOSED, times=len(stuck)))
+        for s in stuck:
+            s.setblocking(True)
+            self.assertTrue(ends(s))
+        # For the record, not a check (a busy machine decides it): the reader's longest wait
+        # between two updates, which come every 0.6 s of game time.
+        gaps = [b - a for a, b in zip(arrivals, arrivals[1:])]
+        print(f"\nlongest wait between updates beside {len(stuck)} stuck clients: {max(gaps):.2f} s", file=sys.stderr)
+
+    def test_a_flood_of_empty_texts_from_63_clients_slows_only_them(self):
+        flooders = [upgrade() for _ in range(62)]  # with the pinger and the good client: 64
+        good = websocket.create_connection(URL, timeout=TIMEOUT)
+        self.addCleanup(good.close)
+        self.assertTrue(self.game.wait_line(OPENED, times=64))
+        flooding = threading.Event()
+        flooding.set()
+        burst = frame(0x1, b"") * 512
+
+        def flood(s):
+            try:
+                while flooding.is_set():
+                    s.sendall(burst)
+            except OSError:
+                pass
+        threads = [threading.Thread(target=flood, args=(s,), daemon=True) for s in flooders]
+        for t in threads:
+            t.start()
+        try:
+            # Until every flooder sends more than its log lines show.
+            with self.game.changed:
+                self.assertTrue(self.game.changed.wait_for(
+                    lambda: sum(SUMMARY in line for line in self.game.lines) >= len(flooders), TIMEOUT))
+            for i in range(5):
+                good.send(f"good {i}")
+                self.assertTrue(self.game.wait_line(SENT + f"good {i}"))
+            # The flooders are slowed down, not dropped.
+            self.assertEqual(self.game.count(CLOSED), 0)
+        finally:
+            flooding.clear()
+            for s in flooders:
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                s.shutdown(socket.SHUT_RDWR)
+            for t in threads:
+                t.join(timeout=TIMEOUT)
+            for s in flooders:
+                s.close()
+        self.assertTrue(self.game.wait_line(CLOSED, times=len(flooders)))
+
+    def test_silent_sockets_cannot_lock_a_bot_out(self):
+        silent = [raw_connect() for _ in range(64)]
+        self.addCleanup(lambda: [s.close() for s in silent])
+        line = "Too many clients in their handshake (16); the one waiting longest was dropped."
+        self.assertTrue(self.game.wait_line(line, times=64 - 16))
+
+        async def bot():
+            async with websockets.connect(URL, open_timeout=TIMEOUT, close_timeout=TIMEOUT) as ws:
+                return json.loads(await asyncio.wait_for(ws.recv(), TIMEOUT))["OpCode"]
+        self.assertIn(asyncio.run(bot()), (1, 2, 3, 4, 5))
+        self.assertTrue(self.game.wait_line(OPENED, times=2))
+        # The oldest silent ones were let go to make room.
+        for s in silent[:64 - 16]:
+            self.assertTrue(ends(s))
 
     def test_at_most_sixty_four_connections(self):
         clients = [upgrade() for _ in range(63)]  # and the pinger

@@ -156,6 +156,8 @@ TEST(WindowSize, FitsTheDisplayItOpensOn) {
         EXPECT_EQ(fit.width, c.expectedWidth) << c.usableWidth << "x" << c.usableHeight;
         EXPECT_EQ(fit.height, c.expectedHeight) << c.usableWidth << "x" << c.usableHeight;
     }
+}
+
 namespace {
 // The quit signals at the system's default for the test (the runner may have been started
 // with some ignored), and back there with none received afterwards, whatever the test did.

@@ -2,6 +2,7 @@
 // connection in the order they opened; a client that vanishes, stops reading or comes one too
 // many is dropped while the others go on.
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,17 +90,22 @@ TEST_F(Broadcasting, AClientThatVanishesWithoutACloseFrameIsClosedAndWritesToItR
     EXPECT_EQ(stays->ReceiveFrame().second, "after");
 }
 
-TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) {
-    // A small receive buffer fills after a few frames; the client never reads.
-    RawClient stalled(port_, 4096);
-    stalled.Handshake();
-    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
+TEST_F(Broadcasting, ClientsThatStopReadingAreDroppedAndTheOthersGetEverything) {
+    // Small receive buffers fill after a few frames; these clients never read.
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < 3; ++i) {
+        stalled.push_back(std::make_unique<RawClient>(port_, 4096));
+        stalled.back()->Handshake();
+    }
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == stalled.size(); }));
+    const auto stuck = Server()->Connections;
     auto reader = Connect(port_);
 
     constexpr int kFrames = 200;
     const std::string big(64 * 1024, 'x');
     std::atomic<int> received{0};
     std::atomic<bool> failed{false};
+    std::set<const SocketConnection*> leftWaiting;
     std::thread drain([&] {
         for (int i = 0; i < kFrames; ++i) {
             auto [head, payload] = reader->ReceiveFrame();
@@ -108,21 +114,31 @@ TEST_F(Broadcasting, AClientThatStopsReadingIsDroppedAndTheOthersGetEverything) 
         }
         failed = received < kFrames;
     });
-    // The game sends no faster than the reading client takes, so that only the stalled one is
-    // ever a frame's 100 ms behind, however slowly this machine runs the reader's thread.
+    // Each broadcast only queues: the stalled ones pile up until they are dropped, and the
+    // reading one gets every frame in order. The game sends no faster than the reading client
+    // takes (a few frames ahead at most, far below what may pile up), however slowly this
+    // machine runs the reader's thread.
     for (int i = 0; i < kFrames && !failed; ++i) {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (received < i - 1 && !failed && std::chrono::steady_clock::now() < deadline)
+        while (received < i - 8 && !failed && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         Server()->Broadcast(fmt::format("{:08}", i) + big);
+        // Back from the broadcast while frames still wait for a client that is not dropped yet:
+        // the main thread did not wait for it.
+        for (auto& c : stuck)
+            if (!c->IsClosed() && c->QueuedBytes() > 0) leftWaiting.insert(c.get());
         Frame();
     }
     drain.join();
+    EXPECT_EQ(leftWaiting.size(), stuck.size());
     EXPECT_EQ(received.load(), kFrames);
-    // The stalled client's writer gives up on its own thread; its Close follows the log line.
+    // Dropped for whichever bound it crossed first: what piled up, or a frame not taken in time
+    // (a slow machine may take longer to queue the frames than the write limit).
     ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
-    EXPECT_EQ(log_.Count("Client did not take a frame within 100 ms; closing the connection."), 1u);
-    EXPECT_TRUE(stalled.WaitEnded());
+    EXPECT_EQ(log_.Count("Client let more than 4194304 bytes pile up unread; closing the connection.") +
+                  log_.Count("Client did not take a frame within 1000 ms; closing the connection."),
+              stalled.size());
+    for (auto& s : stalled) EXPECT_TRUE(s->WaitEnded());
 }
 
 TEST_F(Broadcasting, AtMostSixtyFourClientsAreOpenAndTheNextIsClosedAtOnce) {
@@ -150,6 +166,32 @@ TEST_F(Broadcasting, AtMostSixtyFourClientsAreOpenAndTheNextIsClosedAtOnce) {
     auto newcomer = std::make_unique<RawClient>(port_);
     newcomer->Handshake();
     ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == SocketController::MaxConnections; }));
+}
+
+// Sockets that connect and never say a word take no open connection's place: beyond the limit
+// of pending handshakes each newcomer drops the one that has waited longest, and a client that
+// does speak is upgraded at once.
+TEST_F(Broadcasting, SilentSocketsCannotLockAClientOut) {
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (size_t i = 0; i < SocketController::MaxConnections; ++i) {
+        silent.push_back(std::make_unique<RawClient>(port_));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    const size_t dropped = SocketController::MaxConnections - SocketController::MaxPendingHandshakes + 1;
+    const std::string line = "Too many clients in their handshake (16); the one waiting longest was dropped.";
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (log_.Count(line) < dropped - 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(log_.Count(line), dropped - 1);
+
+    auto bot = Connect(port_);  // upgraded, and opened in the server's list
+    EXPECT_EQ(Server()->Connections.size(), 1u);
+    EXPECT_EQ(log_.Count(line), dropped);
+    // The oldest were dropped; the newest still wait for their five seconds.
+    for (size_t i = 0; i < dropped; ++i) EXPECT_TRUE(silent[i]->WaitEnded()) << i;
+    EXPECT_FALSE(silent.back()->Ended());
+    Server()->Broadcast("you got in");
+    EXPECT_EQ(bot->ReceiveFrame().second, "you got in");
 }
 
 TEST_F(Broadcasting, PingsAreAnsweredByTheReaderWhileTheMainThreadStandsStill) {
@@ -182,7 +224,7 @@ protected:
     // message would cross it, so the reader waits for room.
     bool WaitUntilFull() {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (Server()->QueuedBytes() <= SocketController::MaxQueuedBytes - kSize - 64) {
+        while (Server()->QueuedBytes() <= SocketController::MaxQueuedBytesPerConnection - kSize) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(1ms);
         }
@@ -209,14 +251,14 @@ TEST_F(Flooding, AClientAheadOfTheGameWaitsAndItsTextsArriveInOrderABoundedAmoun
     });
     Flood();
     ASSERT_TRUE(WaitUntilFull()) << "the queue never filled: " << Server()->QueuedBytes() << " bytes";
-    EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytes);
+    EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytesPerConnection);
     EXPECT_LT(Server()->QueuedEvents(), static_cast<size_t>(kMessages));
 
     auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (heads.size() < static_cast<size_t>(kMessages)) {
         perFrame.push_back(0);
         Frame();
-        EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytes);
+        EXPECT_LE(Server()->QueuedBytes(), SocketController::MaxQueuedBytesPerConnection);
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the texts stopped coming after " << heads.size();
         std::this_thread::sleep_for(1ms);
     }

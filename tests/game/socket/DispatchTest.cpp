@@ -327,3 +327,20 @@ TEST_F(Dispatch, AReceivedTextIsLoggedOnOneLineAndHandedOnAsSent) {
                                      R"(Client sent a message: x\n[info] Client opened a connection\x1B[2J)",
                                  }));
 }
+
+TEST_F(Dispatch, AFloodIsLoggedInShortLinesAndEveryTextIsHandedOnWhole) {
+    auto client = Connect(port_);
+    std::vector<std::string> data;
+    Server()->OnMessageEvent.Add(this, this, [&](const SocketMessage& m) { data.push_back(m.Data); });
+    const std::string text = std::string(300, 'f');
+    for (int i = 0; i < 30; ++i) client->Send(Text(text));
+    ASSERT_TRUE(StepUntil([&] { return data.size() == 30; }));
+    EXPECT_EQ(data, std::vector<std::string>(30, text));
+    client.reset();  // its summary comes with its close
+    ASSERT_TRUE(StepUntil([&] { return log_.Contains("Client closed a connection"); }));
+    const std::string line = "Client sent a message: " + std::string(200, 'f') + "... (300 characters)";
+    EXPECT_EQ(log_.Count(line), static_cast<size_t>(ReceivedTextLog::LinesPerSecond));
+    EXPECT_TRUE(log_.Contains("Client sent " + std::to_string(30 - ReceivedTextLog::LinesPerSecond) +
+                              " more messages within a second; they were not logged one by one."))
+        << ::testing::PrintToString(log_.Lines());
+}

@@ -293,34 +293,60 @@ TEST_F(Sending, AVanishedClientNeverRaisesSigpipe) {
     for (const auto& line : log.Lines()) EXPECT_EQ(line.rfind("Socket exception: ", 0), 0u) << line;
 }
 
+// Sending only queues: a client that stops reading is dropped once too much waits for it, or
+// once it has not taken a frame within the write limit, and the sender never waits for it.
 TEST_F(Sending, AClientThatStopsReadingIsDroppedAndOthersGoOn) {
-    engine::LogCapture log;
-    RawClient stalled(Port(), 4096);
-    auto stuck = Accept();
-    stalled.Handshake();
-    ExpectEvent(SocketEventType::Open, stuck);
-    RawClient reader(Port());
-    auto healthy = Accept();
-    reader.Handshake();
-    ExpectEvent(SocketEventType::Open, healthy);
+    struct Case {
+        const char* name;
+        SocketLimits limits;
+        std::string message;
+        bool once;  // sent once, else until the connection closes
+        std::string line;
+    };
+    SocketLimits quick;
+    quick.Write = std::chrono::milliseconds(200);
+    // Only the bound on what piles up, however slowly this machine sends.
+    SocketLimits patient;
+    patient.Write = kPatience;
+    const std::vector<Case> cases = {
+        {"too much piles up", patient, std::string(64 * 1024, 's'), false,
+         "Client let more than 4194304 bytes pile up unread; closing the connection."},
+        // One frame far larger than the socket's buffers, alone in the queue.
+        {"a frame is not taken in time", quick, std::string(16u << 20, 't'), true,
+         "Client did not take a frame within 200 ms; closing the connection."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::LogCapture log;
+        auto stalled = std::make_unique<RawClient>(Port(), 4096);
+        auto stuck = Accept(c.limits);
+        stalled->Handshake();
+        ExpectEvent(SocketEventType::Open, stuck);
+        auto reader = std::make_unique<RawClient>(Port());
+        auto healthy = Accept();
+        reader->Handshake();
+        ExpectEvent(SocketEventType::Open, healthy);
 
-    std::string chunk(64 * 1024, 's');
-    auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!stuck->IsClosed() && std::chrono::steady_clock::now() < deadline) {
-        auto started = std::chrono::steady_clock::now();
-        stuck->SendMessage(chunk);
-        // Never blocking for good (the limit is 100 ms).
-        EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience);
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (bool first = true; !stuck->IsClosed() && std::chrono::steady_clock::now() < deadline; first = false) {
+            if (first || !c.once) stuck->SendMessage(c.message);
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(stuck->IsClosed());
+        EXPECT_TRUE(WaitForLine(log, c.line)) << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(stuck->QueuedBytes(), 0u) << "what waited is let go";
+        ExpectEvent(SocketEventType::Close, stuck);
+
+        healthy->SendMessage("still here");
+        EXPECT_EQ(reader->ReceiveFrame().second, "still here");
+        reader.reset();
+        ExpectEvent(SocketEventType::Close, healthy);  // so that the next case starts afresh
     }
-    EXPECT_TRUE(stuck->IsClosed());
-    EXPECT_TRUE(log.Contains("Client did not take a frame within 100 ms; closing the connection."));
-    ExpectEvent(SocketEventType::Close, stuck);
-
-    healthy->SendMessage("still here");
-    EXPECT_EQ(reader.ReceiveFrame().second, "still here");
 }
 
-TEST_F(Sending, QueuedFramesGoOutInOrderAndBeforeALaterDirectSend) {
+// A frame encoded once for many connections goes out on each in the order queued, with the
+// texts sent after it behind it.
+TEST_F(Sending, SharedFramesGoOutInOrderAndBeforeALaterMessage) {
     RawClient client(Port());
     auto connection = Accept();
     client.Handshake();
@@ -331,7 +357,7 @@ TEST_F(Sending, QueuedFramesGoOutInOrderAndBeforeALaterDirectSend) {
             SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(text.begin(), text.end()))));
     };
     constexpr int kQueued = 300;
-    for (int i = 0; i < kQueued; ++i) connection->QueueFrame(frame("queued " + std::to_string(i)));
+    for (int i = 0; i < kQueued; ++i) connection->SendFrameBytes(frame("queued " + std::to_string(i)));
     connection->SendMessage("direct");
     for (int i = 0; i < kQueued; ++i) ASSERT_EQ(client.ReceiveFrame().second, "queued " + std::to_string(i));
     EXPECT_EQ(client.ReceiveFrame().second, "direct");
@@ -339,24 +365,9 @@ TEST_F(Sending, QueuedFramesGoOutInOrderAndBeforeALaterDirectSend) {
     // Once closed, nothing more is queued or written, and nothing is logged.
     engine::LogCapture log;
     connection->CloseConnection();
-    connection->QueueFrame(frame("too late"));
+    connection->SendFrameBytes(frame("too late"));
     EXPECT_TRUE(client.WaitEnded());
     EXPECT_TRUE(log.Lines().empty());
-}
-
-TEST_F(Sending, AClientThatStopsReadingQueuedFramesIsDropped) {
-    engine::LogCapture log;
-    RawClient stalled(Port(), 4096);
-    auto stuck = Accept();
-    stalled.Handshake();
-    ExpectEvent(SocketEventType::Open, stuck);
-    auto chunk = std::make_shared<const ByteArray>(
-        SocketProtocol::AsByteArray(SocketDataFrame(SocketOpCode::Text, ByteArray(64 * 1024, 's'))));
-    // The queue returns at once; the writer gives up on the frame that waits too long.
-    for (int i = 0; i < 64; ++i) stuck->QueueFrame(chunk);
-    ExpectEvent(SocketEventType::Close, stuck);
-    EXPECT_TRUE(stuck->IsClosed());
-    EXPECT_TRUE(log.Contains("Client did not take a frame within 100 ms; closing the connection."));
 }
 
 TEST_F(Sending, PongsAndMessagesFromTwoThreadsNeverInterleave) {
