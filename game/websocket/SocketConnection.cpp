@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+
+#include <openssl/crypto.h>
 
 #include "engine/core/Log.h"
 #include "game/websocket/SocketProtocol.h"
@@ -122,7 +125,12 @@ void SocketConnection::EndThread(std::thread& thread) {
 
 void SocketConnection::Start() {
     ConnectionHandler = std::thread([self = shared_from_this()]() mutable {
-        if (self->Establish()) self->HandleConnection();
+        const bool upgraded = self->Establish();
+        // The handshake's digest gave this thread OpenSSL state of its own, freed only when the
+        // thread ends; a thread that is still reading when the program ends the orderly way
+        // would leave it behind. Nothing on this thread uses OpenSSL after the handshake.
+        OPENSSL_thread_stop();
+        if (upgraded) self->HandleConnection();
         self.reset();
     });
 }
@@ -194,11 +202,18 @@ bool SocketConnection::Establish() {
         return false;
     }
     if (closed_) return false;
+    try {
+        writer_ = std::thread([self = shared_from_this()]() mutable {
+            self->WriteOutgoing();
+            self.reset();
+        });
+    } catch (const std::system_error& e) {
+        // No thread for its frames (the system is out of them): this client cannot be served.
+        engine::Log::Warning("Socket exception: {0}", e.what());
+        CloseConnection();
+        return false;
+    }
     established_ = true;
-    writer_ = std::thread([self = shared_from_this()]() mutable {
-        self->WriteOutgoing();
-        self.reset();
-    });
     Post(SocketEventType::Open);
     return true;
 }
