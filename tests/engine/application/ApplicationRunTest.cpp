@@ -183,6 +183,16 @@ struct DestroyWitness : Component {
     bool* destroyed = nullptr;
     void OnDestroy() override { *destroyed = true; }
 };
+
+// A headless, fast run that ends on quit signals, as the game's own.
+ApplicationOptions EndingOnSignals(double seconds) {
+    ApplicationOptions o;
+    o.headless = true;
+    o.fast = true;
+    o.seconds = seconds;
+    o.quitOnSignals = true;
+    return o;
+}
 }  // namespace
 
 // A quit signal ends the run like a quit: the frame completes, the next one does not start,
@@ -194,12 +204,7 @@ TEST(ApplicationRun, QuitSignalsEndTheRunInOrderWithZero) {
         LogCapture log;
         bool destroyed = false;
         {
-            ApplicationOptions o;
-            o.headless = true;
-            o.fast = true;
-            o.seconds = 100.0;
-            o.quitOnSignals = true;
-            Application app(o);
+            Application app(EndingOnSignals(100.0));
             CreateGameObject("Witness")->AddComponent<DestroyWitness>()->destroyed = &destroyed;
             auto* raiser = app.Own(std::make_unique<SignalAt>());
             raiser->at = 3;
@@ -216,12 +221,7 @@ TEST(ApplicationRun, QuitSignalsEndTheRunInOrderWithZero) {
 TEST(ApplicationRun, ASignalIgnoredAtStartStaysIgnored) {
     DefaultSignals restore;
     std::signal(SIGHUP, SIG_IGN);  // as under nohup
-    ApplicationOptions o;
-    o.headless = true;
-    o.fast = true;
-    o.seconds = 0.1;
-    o.quitOnSignals = true;
-    Application app(o);
+    Application app(EndingOnSignals(0.1));
     std::raise(SIGHUP);
     EXPECT_EQ(QuitSignals::Received(), 0);
     EXPECT_EQ(app.Run(), 0);
