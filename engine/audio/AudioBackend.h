@@ -27,6 +27,9 @@ public:
     virtual void SetVolume(VoiceId voice, float volume) = 0;
     virtual void Stop(VoiceId voice) = 0;
     virtual bool IsPlaying(VoiceId voice) const = 0;
+    // Whether the voice is heard yet: false while its clip is still being made in the
+    // background, though it counts as playing.
+    virtual bool IsSounding(VoiceId voice) const { return IsPlaying(voice); }
     // The listener's overall volume: 0 while no listener is active.
     virtual void SetListenerVolume(float volume) = 0;
     // Once per frame: forgets finished voices.

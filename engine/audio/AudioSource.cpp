@@ -33,6 +33,11 @@ bool AudioSource::isPlaying() const {
     return backend && voice_ && backend->IsPlaying(voice_);
 }
 
+bool AudioSource::isSounding() const {
+    AudioBackend* backend = AudioBackend::Current();
+    return backend && voice_ && backend->IsSounding(voice_);
+}
+
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     AudioBackend* backend = AudioBackend::Current();
     if (!backend || !oneShot || !isActiveAndEnabled()) return;

@@ -25,6 +25,8 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const;
+    // Playing and heard: not while the main clip is still being made.
+    bool isSounding() const;
     void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
     // One-shots still sounding.
     int OneShotCount() const;

@@ -14,7 +14,7 @@ double NullAudioBackend::Now() {
 VoiceId NullAudioBackend::Play(const AudioClipRef& clip, float volume, bool loop, const std::string& source) {
     if (!clip) return 0;
     VoiceId id = next_++;
-    voices_[id] = {clip, source, volume, loop, Now() + clip->length(), false};
+    voices_[id] = {clip, source, volume, loop, Now() + clip->length(), false, !startsWait_};
     Engine* e = Engine::TryCurrent();
     history_.push_back({clip->name(), source, volume, loop, e ? e->time().frameCount : 0, id});
     ++playedCount_;
@@ -37,6 +37,15 @@ bool NullAudioBackend::IsPlaying(VoiceId voice) const {
     if (it == voices_.end()) return false;
     const Voice& v = it->second;
     return !v.stopped && (v.loop || Now() < v.endsAt);
+}
+
+bool NullAudioBackend::IsSounding(VoiceId voice) const {
+    auto it = voices_.find(voice);
+    return it != voices_.end() && it->second.sounding && IsPlaying(voice);
+}
+
+void NullAudioBackend::SoundWaitingVoices() {
+    for (auto& [id, v] : voices_) v.sounding = true;
 }
 
 void NullAudioBackend::Update() {

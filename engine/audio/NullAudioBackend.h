@@ -28,6 +28,7 @@ public:
         bool loop = false;
         double endsAt = 0;  // real time; loops never end by themselves
         bool stopped = false;
+        bool sounding = true;  // false while it waits as for a clip made in the background
     };
 
     explicit NullAudioBackend(size_t historyLimit = 4096) : historyLimit_(historyLimit) {}
@@ -37,6 +38,7 @@ public:
     void SetVolume(VoiceId voice, float volume) override;
     void Stop(VoiceId voice) override;
     bool IsPlaying(VoiceId voice) const override;
+    bool IsSounding(VoiceId voice) const override;
     void SetListenerVolume(float volume) override { listenerVolume_ = volume; }
     void Update() override;
 
@@ -51,6 +53,10 @@ public:
     std::vector<std::pair<VoiceId, const Voice*>> Playing() const;
     float ListenerVolume() const { return listenerVolume_; }
     void ClearHistory() { history_.clear(); }
+    // While set, voices that start wait to be heard as a device's do while their clip is made
+    // in the background; SoundWaitingVoices lets them be heard.
+    void SetStartsWait(bool wait) { startsWait_ = wait; }
+    void SoundWaitingVoices();
 
 private:
     static double Now();
@@ -58,6 +64,7 @@ private:
     size_t historyLimit_;
     std::deque<Played> history_;
     size_t playedCount_ = 0;
+    bool startsWait_ = false;
     std::map<VoiceId, Voice> voices_;
     VoiceId next_ = 1;
     float listenerVolume_ = 0;

@@ -173,6 +173,11 @@ bool SdlAudioBackend::IsPlaying(VoiceId voice) const {
     return it != voices_.end() && Mix_Playing(it->second.channel);
 }
 
+bool SdlAudioBackend::IsSounding(VoiceId voice) const {
+    auto it = voices_.find(voice);
+    return it != voices_.end() && Mix_Playing(it->second.channel);
+}
+
 void SdlAudioBackend::SetListenerVolume(float volume) {
     listener_ = std::max(0.0f, volume);
     for (int c = 0; c < Channels; ++c) ApplyGain(c);

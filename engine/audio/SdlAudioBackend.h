@@ -36,6 +36,7 @@ public:
     void SetVolume(VoiceId voice, float volume) override;
     void Stop(VoiceId voice) override;
     bool IsPlaying(VoiceId voice) const override;
+    bool IsSounding(VoiceId voice) const override;
     void SetListenerVolume(float volume) override;
     void Update() override;
 

@@ -8,6 +8,9 @@ float AudioCrossFade::LevelOf(const engine::AudioSource* source) const {
 }
 
 void AudioCrossFade::OnLerp(engine::AudioSource& source, float value) {
+    // A piece whose sound is still being made does not rise yet: its fade-in starts when it is
+    // first heard, instead of having run its course in silence.
+    if (value > LevelOf(&source) && source.isPlaying() && !source.isSounding()) return;
     ActualValue[&source] = value;
     source.SetVolume(Volume() * value);
 }

@@ -4,6 +4,7 @@
 // second of game time. A new datum waits until the falling component is nearly silent (below
 // 0.01) and then takes its place; asking again for the datum that is falling takes it back at
 // once, from the level it had reached. Game time standing still holds both levels where they are.
+// A component may refuse a rise (OnLerp keeps its level), as music does until it is heard.
 #include <algorithm>
 #include <cmath>
 #include <string>

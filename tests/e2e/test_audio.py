@@ -86,13 +86,9 @@ class Audio(unittest.TestCase):
         self.assertGreater(seconds - start, 2.0, f"the music took {start:.1f} s to start")
         late = rms(a, start + 1.4, seconds)
         self.assertGreater(late, 300, "the music is heard once it has faded in")
-        # The fade-in runs on the clock from the title's start: when the music was ready at
-        # once, its first moments are quiet; when it came later, the fade may be over by then.
-        if start < 0.2:
-            early = rms(a, start, start + 0.15)
-            self.assertLess(early, late / 3, "and it fades in rather than starting at full level")
-        else:
-            print(f"the music started {start:.1f} s in, after its fade-in; the fade is not checked")
+        # The fade-in starts with the music's first sound, however late that comes.
+        early = rms(a, start, start + 0.15)
+        self.assertLess(early, late / 3, f"it fades in rather than starting at full level (started {start:.1f} s in)")
 
     def test_master_volume_zero_is_silence(self):
         write_config(self.dir, MasterVolume=0.0)

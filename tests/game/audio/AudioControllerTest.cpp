@@ -49,6 +49,38 @@ TEST_F(CrossFadeTest, TwoSilentLoopingSourcesAtCreationThenTheFirstPieceFadesInO
     EXPECT_FLOAT_EQ(LevelOf(A()), 1.0f);
 }
 
+// On a slow machine a piece may be heard only seconds after it was asked for, once its sound
+// is made: its fade-in starts then, from silence, and not where it would have been by then.
+TEST_F(CrossFadeTest, APieceNotHeardYetWaitsAtSilenceAndFadesInFromItsFirstSound) {
+    Start();
+    backend().SetStartsWait(true);
+    Audio().SetMusic(first_);
+    engine_.StepSeconds(3);
+    ASSERT_TRUE(Music().activeIsA);
+    EXPECT_TRUE(A()->isPlaying());
+    EXPECT_FALSE(A()->isSounding());
+    EXPECT_EQ(LevelOf(A()), 0.0f);
+
+    backend().SoundWaitingVoices();
+    engine_.Step(0.25);
+    engine_.Step(0.25);
+    EXPECT_NEAR(LevelOf(A()), 0.5f, 1e-4f);
+    EXPECT_NEAR(backend().Find(backend().PlaysOf("First").back().voice)->volume, 0.5f * Music().Volume(), 1e-4f);
+    engine_.StepSeconds(1);
+    EXPECT_FLOAT_EQ(LevelOf(A()), 1.0f);
+
+    // The next piece waits likewise, while the one heard falls as always.
+    Audio().SetMusic(second_);
+    engine_.StepSeconds(3);
+    EXPECT_EQ(LevelOf(A()), 0.0f);
+    ASSERT_FALSE(Music().activeIsA);
+    EXPECT_EQ(B()->clip, second_);
+    EXPECT_EQ(LevelOf(B()), 0.0f);
+    backend().SoundWaitingVoices();
+    engine_.StepSeconds(0.5);
+    EXPECT_NEAR(LevelOf(B()), 0.5f, 0.02f);
+}
+
 TEST_F(CrossFadeTest, AThirdPieceWaitsForTheFadingSourceToFallSilent) {
     Start();
     Audio().SetMusic(first_);
