@@ -140,7 +140,8 @@ void BuildMenuContent(engine::Scene&) {
     language->onClick.Add(language, &keepChoice, [] { SaveChosenLanguage(); });
     language->gameObject().GetComponentInChildren<engine::LocalizedText>()->String.Add("language",
                                                                                        std::make_shared<LocaleName>());
-    AddButton(m, "Exit", "Exit", At(960, 100), size, ButtonStyle::Light)->onClick.Add(menu, &game::HomeMenu::ExitGame);
+    engine::Button* exit = AddButton(m, "Exit", "Exit", At(960, 100), size, ButtonStyle::Light);
+    exit->onClick.Add(menu, &game::HomeMenu::ExitGame);
     // The privacy information panel lives for the whole run; the title screen opens it. It keeps
     // its place from the lower right corner, whatever the window's shape.
     engine::Button* privacy = AddButton(m, "Privacy", "Privacy", {}, {260, 76}, ButtonStyle::Light);
@@ -148,6 +149,15 @@ void BuildMenuContent(engine::Scene&) {
         if (auto* panel = game::ExtraInfoModule::Instance()) panel->ShowExtraInfoPanel();
     });
     privacy->gameObject().GetComponent<engine::RectTransform>()->SetAnchored({1, 0}, {-170, 60}, {260, 76});
+    // Keys and pads reach it from the last entry, down or right, whichever way the window's
+    // shape puts the corner; it leads back the same way.
+    exit->navigation.mode = engine::Navigation::Mode::Explicit;
+    exit->navigation.selectOnUp = language;
+    exit->navigation.selectOnDown = privacy;
+    exit->navigation.selectOnRight = privacy;
+    privacy->navigation.mode = engine::Navigation::Mode::Explicit;
+    privacy->navigation.selectOnUp = exit;
+    privacy->navigation.selectOnLeft = exit;
 
     // Beside the menu, so that moving through the menu's entries never lands on it.
     AddCharacterPicker(c, At(1596, 450));

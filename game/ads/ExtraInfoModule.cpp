@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/TextResources.h"
 #include "engine/render/Font.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
 namespace game {
@@ -37,13 +38,37 @@ void ExtraInfoModule::OnDestroy() {
     if (instance_.Get() == this) instance_.Reset();
 }
 
+engine::GameObject* ExtraInfoModule::Selected() {
+    auto* events = engine::EventSystem::current();
+    return events ? events->currentSelectedGameObject() : nullptr;
+}
+
+void ExtraInfoModule::Select(engine::GameObject* object) {
+    if (auto* events = engine::EventSystem::current()) events->SetSelectedGameObject(object);
+}
+
+engine::GameObject* ExtraInfoModule::DocumentButton(std::string_view name) const {
+    auto* menu = extraInfoPanel.Get();
+    engine::Transform* t = menu ? menu->transform().Find(std::string(name)) : nullptr;
+    return t ? &t->gameObject() : nullptr;
+}
+
 void ExtraInfoModule::ShowExtraInfoPanel() {
     ExtraInfoModule* live = Instance() ? Instance() : this;
-    if (auto* menu = live->extraInfoPanel.Get()) menu->SetActive(true);
+    auto* menu = live->extraInfoPanel.Get();
+    if (!menu) return;
+    if (!menu->activeSelf()) live->returnTo_ = Selected();
+    menu->SetActive(true);
+    // Keys and pads work in the panel from its first document on, not on the menu beneath.
+    live->Select(live->DocumentButton(Documents.front().Button));
 }
 
 void ExtraInfoModule::CloseExtraInfoPanel() {
     if (auto* menu = extraInfoPanel.Get()) menu->SetActive(false);
+    // Back to the control that opened the panel; without it, the menu beneath takes its focus.
+    engine::GameObject* back = returnTo_.Get();
+    Select(back && back->activeInHierarchy() ? back : nullptr);
+    returnTo_.Reset();
 }
 
 void ExtraInfoModule::OpenShowInfoPanel(const std::string& buttonName) {
@@ -57,8 +82,10 @@ void ExtraInfoModule::OpenShowInfoPanel(const std::string& buttonName) {
     } else {
         engine::Log::Error("The text resource {0} is missing", it->Path);
     }
+    openedFrom_ = DocumentButton(buttonName);
     if (auto* menu = extraInfoPanel.Get()) menu->SetActive(false);
     if (auto* reader = showInfoPanel.Get()) reader->SetActive(true);
+    if (auto* back = btnCloseShowInfoPanel.Get()) Select(&back->gameObject());
 }
 
 void ExtraInfoModule::CloseShowInfoPanel() {
@@ -69,6 +96,8 @@ void ExtraInfoModule::CloseShowInfoPanel() {
     SetContentString("");
     if (auto* menu = extraInfoPanel.Get()) menu->SetActive(true);
     if (auto* reader = showInfoPanel.Get()) reader->SetActive(false);
+    engine::GameObject* from = openedFrom_.Get();
+    Select(from ? from : DocumentButton(Documents.front().Button));
 }
 
 void ExtraInfoModule::SetContentString(const std::string& content) {

@@ -50,6 +50,14 @@ public:
 
 private:
     void ShowLines();
+    // Keys and pads: the control selected now, and a page's button to select.
+    static engine::GameObject* Selected();
+    static void Select(engine::GameObject* object);
+    engine::GameObject* DocumentButton(std::string_view name) const;
+    // Where the selection goes back to when the panel closes (the button that opened it), and
+    // the document button the reader was opened from.
+    engine::Ref<engine::GameObject> returnTo_;
+    engine::Ref<engine::GameObject> openedFrom_;
     std::string content_;
     // What the text view shows was laid out for these.
     std::string shownContent_;

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Selectable.h"
 #include "game/scenes/MenuComponent.h"
 
@@ -42,6 +43,21 @@ engine::Selectable* Menu::SelectedEntry() const {
     return nullptr;
 }
 
+bool Menu::ControlAboveSelected() const {
+    auto* es = engine::EventSystem::current();
+    engine::GameObject* selected = es ? es->currentSelectedGameObject() : nullptr;
+    engine::Selectable* focus = SelectedSelectable.Get();
+    engine::GraphicRaycaster* own = focus ? focus->layer() : nullptr;
+    if (!selected || !own) return false;
+    for (engine::Selectable* s : selected->GetComponents<engine::Selectable>()) {
+        engine::GraphicRaycaster* layer = s->layer();
+        if (s->IsNavigable() && s->navigation.mode != engine::Navigation::Mode::None && layer &&
+            layer->sortingOrder > own->sortingOrder)
+            return true;
+    }
+    return false;
+}
+
 void Menu::Update() {
     if (!IsPrimary()) return;
     if (engine::Selectable* entry = SelectedEntry()) {
@@ -51,7 +67,9 @@ void Menu::Update() {
         SetFocus(entry, true);
         return;
     }
-    // Nothing of ours is selected: take the selection back to our focus.
+    // Nothing of ours is selected. A control of a panel open over the menu keeps the selection;
+    // otherwise it comes back to our focus.
+    if (ControlAboveSelected()) return;
     engine::Selectable* focus = SelectedSelectable.Get();
     if (!focus) return;
     if (auto* es = engine::EventSystem::current()) es->SetSelectedGameObject(&focus->gameObject());

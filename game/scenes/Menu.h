@@ -38,6 +38,9 @@ public:
 private:
     // The menu's entry on the event system's selected object, if any.
     engine::Selectable* SelectedEntry() const;
+    // A control that keys can reach is selected on a layer drawn over the menu's own (a panel
+    // that is not one of the popups, such as the privacy information).
+    bool ControlAboveSelected() const;
     static void SetFocus(engine::Selectable* entry, bool focus);
 };
 

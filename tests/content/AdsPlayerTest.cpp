@@ -212,4 +212,66 @@ TEST_F(AdsPlayerTest, ThePrivacyPanelOpensFromTheTitleAndReadsEachDocumentFromIt
     Screenshot("ads-privacy-reader-zh");
 }
 
+// Keys and pads reach the privacy panel and work inside it: the selection goes into each page
+// as it opens and back to the title's menu when the panel closes, and keys never act on the
+// menu hidden beneath it.
+TEST_F(AdsPlayerTest, KeysOpenThePrivacyPanelMoveInsideItAndReturnToTheMenu) {
+    Start("Menu");
+    auto* events = EventSystem::current();
+    ASSERT_NE(events, nullptr);
+    auto selected = [&] {
+        GameObject* g = events->currentSelectedGameObject();
+        return g ? g->name : std::string("(nothing)");
+    };
+    // Moves one way, a frame each, until the named control is selected or `limit` moves are made.
+    auto moveTo = [&](MoveDirection direction, const std::string& name, int limit) {
+        for (int i = 0; i < limit && selected() != name; ++i) {
+            events->Navigate(direction);
+            engine_.StepFrames(1);
+        }
+        return selected();
+    };
+    // Down from the first entry until the privacy button, as a player with a pad would.
+    ASSERT_EQ(moveTo(MoveDirection::Down, "Privacy", 12), "Privacy");
+    events->Submit();
+    engine_.StepFrames(2);
+    auto* privacy = game::ExtraInfoModule::Instance();
+    ASSERT_NE(privacy, nullptr);
+    ASSERT_TRUE(privacy->extraInfoPanel->activeSelf());
+    EXPECT_EQ(selected(), "btnPermissionList") << "the panel's first document is selected";
+    Screenshot("ads-privacy-keys");
+
+    events->Navigate(MoveDirection::Down);
+    engine_.StepFrames(2);
+    EXPECT_EQ(selected(), "btnPersonalInfo");
+    events->Submit();
+    engine_.StepFrames(2);
+    ASSERT_TRUE(privacy->showInfoPanel->activeSelf());
+    EXPECT_EQ(privacy->ContentString().rfind("Personal information collected", 0), 0u);
+    EXPECT_EQ(selected(), "Back");
+    // Up reaches the scrollbar, whose keys scroll the document.
+    events->Navigate(MoveDirection::Up);
+    engine_.StepFrames(1);
+    EXPECT_EQ(selected(), "Scrollbar");
+    events->Navigate(MoveDirection::Down);
+    engine_.StepFrames(1);
+    EXPECT_LT(privacy->sbContentScrollbar->value(), 1.0f) << "scrolled down";
+
+    events->Navigate(MoveDirection::Left);
+    engine_.StepFrames(1);
+    EXPECT_EQ(selected(), "Back");
+    events->Submit();
+    engine_.StepFrames(2);
+    EXPECT_FALSE(privacy->showInfoPanel->activeSelf());
+    ASSERT_TRUE(privacy->extraInfoPanel->activeSelf());
+    EXPECT_EQ(selected(), "btnPersonalInfo") << "back on the document it came from";
+
+    ASSERT_EQ(moveTo(MoveDirection::Down, "Close", 6), "Close");
+    events->Submit();
+    engine_.StepFrames(2);
+    EXPECT_FALSE(privacy->extraInfoPanel->activeSelf());
+    EXPECT_EQ(selected(), "Privacy") << "the menu has the selection again, where it was";
+    EXPECT_EQ(engine_.scenes().ActiveSceneName(), "Menu") << "no key reached the menu beneath";
+}
+
 }  // namespace
