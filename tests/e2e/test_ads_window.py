@@ -6,6 +6,7 @@ show. Clicks go through the X server (xdotool), pictures come from it (ImageMagi
 """
 import asyncio
 import json
+import math
 import os
 import re
 import shutil
@@ -18,20 +19,26 @@ import unittest
 import websockets
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
-PORT = 3141
+# How long anything the game should do may take on a slow, loaded machine.
+PATIENCE = 90
 UPDATE = 4
+HELD = 2  # an orb's state while the dropper holds it
+AT_REST = 0.05  # the speed, in world units a second, under which an orb counts as resting
 MOVE, DROP = 1, 2
 TOOLS = ("Xvfb", "xdotool", "import")
 
 
 # Points of the 1920 x 1080 canvas, as offsets from its centre with y up.
 OPEN_CHEST = (0, -290)
+CHEST_TAP_FACE = (-150, -290)  # the chest's tap button, left of its label
 CHEST_OK = (0, -120)
+TIP_OK_FACE = (-100, -120)  # the tip panel's OK button, left of its label
 SHUFFLE_LOCK = (-770 + 135, -230)  # the lock's face, right of its label
 CLEAN_HALF = (-770, -340)
+PAUSE_BAR = (863, 455)  # a bar of the pause button in the top right corner
 
 
-def until(condition, seconds, what):
+def until(condition, what, seconds=PATIENCE):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = condition()
@@ -39,6 +46,56 @@ def until(condition, seconds, what):
             return value
         time.sleep(0.05)
     raise AssertionError("timed out waiting for " + what)
+
+
+class Updates:
+    """The game's update events as a bot receives them, one every 30 physics steps."""
+
+    def __init__(self, ws):
+        self.ws = ws
+
+    async def next(self):
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            try:
+                event = json.loads(await asyncio.wait_for(self.ws.recv(), max(0, deadline - time.monotonic())))
+            except asyncio.TimeoutError:
+                raise AssertionError("no update event") from None
+            if event["OpCode"] == UPDATE:
+                return event
+
+    async def until(self, condition, what):
+        """The first update event for which condition holds."""
+        deadline = time.monotonic() + PATIENCE
+        while time.monotonic() < deadline:
+            event = await self.next()
+            if condition(event):
+                return event
+        raise AssertionError("timed out waiting for " + what)
+
+    @staticmethod
+    def ids(event):
+        return [o["Id"] for o in event["Orbs"]]
+
+    @staticmethod
+    def held(event):
+        """The orb in the dropper's hand, or None while the hand waits for the next one."""
+        orb = event["Player"]["Orb"]
+        return orb["Id"] if orb and orb["State"] == HELD else None
+
+    async def settled(self):
+        """An update in which the hand holds an orb and the orbs in the jar lie still: the same orbs as in the update
+        before, none of them moving, so that no merge is under way."""
+        deadline = time.monotonic() + PATIENCE
+        previous = None
+        while time.monotonic() < deadline:
+            event = await self.next()
+            still = self.held(event) and all(
+                math.hypot(o["Velocity"]["X"], o["Velocity"]["Y"]) < AT_REST for o in event["Orbs"])
+            if still and previous is not None and self.ids(previous) == self.ids(event):
+                return event
+            previous = event if still else None
+        raise AssertionError("timed out waiting for the orbs to lie still and the hand to hold the next one")
 
 
 @unittest.skipUnless(all(shutil.which(t) for t in TOOLS), "needs " + ", ".join(TOOLS))
@@ -64,17 +121,21 @@ class AdsInAWindow(unittest.TestCase):
         self.folder.cleanup()
 
     def start(self):
+        """Starts the game with its server on a free port, which other programs and runs never hold."""
         self.log = open(os.path.join(self.data, "game.log"), "w+")
         self.game = subprocess.Popen([BIN, "--scene", "Main", "--data-dir", self.data, "--host-enable-ad",
-                                      "--host-ad-seconds", "1", "--seed", "5", "--log"],
+                                      "--host-ad-seconds", "1", "--seed", "5", "--port", "0", "--log"],
                                      env=self.env, stdout=subprocess.DEVNULL, stderr=self.log)
-        self.window = until(self.find_window, 60, "the game's window")
+        self.window = until(self.find_window, "the game's window")
         r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window], env=self.env, capture_output=True,
                            text=True, check=True)
         geometry = dict(line.split("=") for line in r.stdout.split())
         self.size = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         # Without a window manager nothing gives the window the focus a player's click would.
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, check=True)
+        listening = until(lambda: re.search(r"orbmerge listening on ws://127\.0\.0\.1:(\d+)", self.text()),
+                          "the game's server to listen")
+        self.url = "ws://127.0.0.1:" + listening[1]
 
     def text(self):
         self.log.flush()
@@ -85,6 +146,10 @@ class AdsInAWindow(unittest.TestCase):
         """The orb counts the half-board clearing logged, after the first `after` of them."""
         counts = re.findall(r"对象一共有(\d+)个", self.text())
         return [int(c) for c in counts[after:]]
+
+    def presses(self):
+        """How many frames saw the pointer pressed: the game logs its place in each of them."""
+        return self.text().count("打印UI坐标")
 
     def at(self, point):
         """A canvas point in the window's pixels: the canvas keeps its whole area in view."""
@@ -105,15 +170,16 @@ class AdsInAWindow(unittest.TestCase):
         ids = r.stdout.split()
         return ids[0] if ids else None
 
-    def click(self, point, times=1, gap=0.12):
+    def click(self, point):
+        """Presses at a canvas point and lets go once a frame has seen the press, as a hand does: a press and a
+        release within one frame are no click."""
         point = self.at(point)
         subprocess.run(["xdotool", "mousemove", "--window", self.window, str(point[0]), str(point[1])], env=self.env,
                        check=True)
-        for _ in range(times):
-            # Press and release in frames of their own, as a hand does.
-            for action in ("mousedown", "mouseup"):
-                subprocess.run(["xdotool", action, "1"], env=self.env, check=True)
-                time.sleep(gap / 2)
+        seen = self.presses()
+        subprocess.run(["xdotool", "mousedown", "1"], env=self.env, check=True)
+        until(lambda: self.presses() > seen, "the game to see the press")
+        subprocess.run(["xdotool", "mouseup", "1"], env=self.env, check=True)
 
     def pixel(self, point):
         """The colour the X server shows at a canvas point, as (r, g, b) in 0..255."""
@@ -136,60 +202,66 @@ class AdsInAWindow(unittest.TestCase):
         except (OSError, ValueError):
             return {}
 
-    async def updates(self, ws, seconds):
-        """The orbs' identifiers in the next update event."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            event = json.loads(await asyncio.wait_for(ws.recv(), deadline - time.monotonic()))
-            if event["OpCode"] == UPDATE:
-                return [o["Id"] for o in event["Orbs"]]
-        raise AssertionError("no update event")
-
-    async def clear_half_watching_updates(self):
-        async with websockets.connect(f"ws://127.0.0.1:{PORT}") as ws:
-            before = await self.updates(ws, 30)
+    async def drop_and_clear_half(self, drops):
+        """Drops an orb at each x, each once the one before lies still, then clears half the board; the update events
+        before and after the clearing."""
+        async with websockets.connect(self.url) as ws:
+            updates = Updates(ws)
+            for x in drops:
+                orb = updates.held(await updates.settled())
+                self.click((x, 300))
+                await updates.until(lambda e: updates.held(e) != orb, "the dropper to let go of its orb")
+            before = await updates.settled()
             self.click(CLEAN_HALF)
-            # The video stops game time; the first update after it pays shows the older half only.
-            after = await self.updates(ws, 30)
-            return before, after
+            # The video stops game time; the first update after it pays shows the older half only. Until the clearing
+            # the orbs lie still, so any other update shows the same ones.
+            after = await updates.until(lambda e: updates.ids(e) != updates.ids(before), "the orbs to change")
+            return updates.ids(before), updates.ids(after)
+
+    async def past_the_chest(self):
+        """Returns once the moment the chest would show, half a second into the game, is on the screen: the second
+        update broadcast (they are 0.6 s of game time apart) goes out in a later frame than the one that would have
+        shown it. The state a client is sent when it connects comes first and is no broadcast."""
+        async with websockets.connect(self.url) as ws:
+            updates = Updates(ws)
+            for _ in range(3):
+                await updates.next()
 
     def test_chest_video_unlock_survives_a_restart_and_the_clearing_halves_the_orbs(self):
         self.start()
-        time.sleep(2)  # the chest shows half a second into the game
+        until(lambda: self.bluish(self.pixel(CHEST_TAP_FACE)), "the reward chest to show")
         self.assertTrue(self.bluish(self.pixel(SHUFFLE_LOCK)), "the shuffle tool starts locked")
-        self.click(OPEN_CHEST, times=16)
-        until(lambda: self.prefs().get("ShuffleTool") == 1, 30, "the chest's video to pay its unlock")
+        # Tapped until its video starts: a tap whose release comes in the frame of the next press is lost, and
+        # whether one was cannot be seen from outside, so the taps go on until the bar starts the video.
+        deadline = time.monotonic() + PATIENCE
+        while "ADShowReward:宝箱激励" not in self.text():
+            self.assertLess(time.monotonic(), deadline, "the chest's taps start no video")
+            self.click(OPEN_CHEST)
+        until(lambda: self.prefs().get("ShuffleTool") == 1, "the chest's video to pay its unlock")
         self.assertIn("ADShowReward:宝箱激励", self.text())
         self.assertEqual(self.prefs().get("HasBeenShowChestPanel"), 1)
-        time.sleep(1)  # the tip panel comes half a second after the opening
+        until(lambda: self.bluish(self.pixel(TIP_OK_FACE)), "the tip panel after the opening")
         self.click(CHEST_OK)
-        until(lambda: not self.bluish(self.pixel(SHUFFLE_LOCK)), 10, "the unlocked reward button to disappear")
+        until(lambda: not self.bluish(self.pixel(SHUFFLE_LOCK)), "the unlocked reward button to disappear")
 
-        # Orbs dropped by clicks in the jar, each left to settle.
-        for x in (-250, 250, -120, 120, 0, -200):
-            self.click((x, 300))
-            time.sleep(1.0)
-        ours = "WebSocket server is listening for incoming connections." in self.text()
-        if ours:
-            before, after = asyncio.run(self.clear_half_watching_updates())
-            self.assertGreaterEqual(len(before), 3)
-            self.assertLessEqual(len(after), len(before) // 2, (before, after))
-            self.assertFalse(set(before[len(before) // 2:]) & set(after), "the newest half is gone")
-        else:
-            print("port 3141 is held by another program: the update events are not watched", file=sys.stderr)
-            self.click(CLEAN_HALF)
-        first = until(lambda: self.counted(0), 30, "the clearing after its video")[0]
+        before, after = asyncio.run(self.drop_and_clear_half((-250, 250, -120, 120, 0, -200)))
+        self.assertGreaterEqual(len(before), 3)
+        self.assertLessEqual(len(after), len(before) // 2, (before, after))
+        self.assertFalse(set(before[len(before) // 2:]) & set(after), "the newest half is gone")
+        first = until(lambda: self.counted(0), "the clearing after its video")[0]
         self.assertGreaterEqual(first, 3)
-        time.sleep(0.5)
+        # Game time ran again for that update: the first video is over and the tool takes a click.
         self.click(CLEAN_HALF)
-        second = until(lambda: self.counted(1), 30, "the second clearing")[0]
+        second = until(lambda: self.counted(1), "the second clearing")[0]
         self.assertGreater(second, 0)
         self.assertLessEqual(second, first // 2, "the first clearing left the older half")
 
         self.stop()
         self.start()
-        time.sleep(2)
+        asyncio.run(self.past_the_chest())
+        until(lambda: self.bluish(self.pixel(PAUSE_BAR)), "the play field on the screen")
         self.assertFalse(self.bluish(self.pixel(SHUFFLE_LOCK)), "the reward button stays hidden after a restart")
+        self.assertFalse(self.bluish(self.pixel(CHEST_TAP_FACE)), "the chest showed once")
         self.assertNotIn("ADShowReward:宝箱激励", self.text(), "the chest showed once")
 
 
