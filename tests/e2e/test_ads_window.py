@@ -21,6 +21,8 @@ import websockets
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 # How long anything the game should do may take on a slow, loaded machine.
 PATIENCE = 90
+# How long one query of an X tool may wait for its answer before it is asked again.
+ANSWER = 10
 UPDATE = 4
 HELD = 2  # an orb's state while the dropper holds it
 AT_REST = 0.05  # the speed, in world units a second, under which an orb counts as resting
@@ -38,8 +40,8 @@ CLEAN_HALF = (-770, -340)
 PAUSE_BAR = (863, 455)  # a bar of the pause button in the top right corner
 
 
-def until(condition, what, seconds=PATIENCE):
-    deadline = time.monotonic() + seconds
+def until(condition, what):
+    deadline = time.monotonic() + PATIENCE
     while time.monotonic() < deadline:
         value = condition()
         if value:
@@ -165,9 +167,16 @@ class AdsInAWindow(unittest.TestCase):
             self.log.close()
         self.game = None
 
+    def ask(self, *command):
+        """The output of an X tool's query, or None without an answer in time: once, xdotool waited minutes for the X
+        server's reply to a search while the restarted game opened its window, and a new connection was answered."""
+        try:
+            return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=ANSWER).stdout
+        except subprocess.TimeoutExpired:
+            return None
+
     def find_window(self):
-        r = subprocess.run(["xdotool", "search", "--name", "^orbmerge$"], env=self.env, capture_output=True, text=True)
-        ids = r.stdout.split()
+        ids = (self.ask("xdotool", "search", "--name", "^orbmerge$") or "").split()
         return ids[0] if ids else None
 
     def click(self, point):
@@ -184,9 +193,9 @@ class AdsInAWindow(unittest.TestCase):
     def pixel(self, point):
         """The colour the X server shows at a canvas point, as (r, g, b) in 0..255."""
         point = self.at(point)
-        r = subprocess.run(["import", "-window", self.window, "-crop", f"1x1+{point[0]}+{point[1]}", "-depth", "8",
-                            "txt:-"], env=self.env, capture_output=True, text=True, check=True)
-        line = r.stdout.splitlines()[-1]
+        picture = until(lambda: self.ask("import", "-window", self.window, "-crop", f"1x1+{point[0]}+{point[1]}",
+                                         "-depth", "8", "txt:-"), "a picture from the X server")
+        line = picture.splitlines()[-1]
         values = line.split("(")[1].split(")")[0].split(",")
         return tuple(int(float(v)) for v in values[:3])
 
