@@ -8,6 +8,7 @@
 #include "content/TutorialPopup.h"
 #include "content/UiKit.h"
 #include "engine/platform/Localization.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/LocalizedText.h"
 #include "game/ads/ExtraInfoModule.h"
 #include "game/scenes/CreditsWindow.h"
@@ -58,7 +59,55 @@ public:
     }
 };
 
-void AddDecorations(engine::Transform* canvas) {
+// Hides a decoration orb while it would lie over the letters of the texts it names or over the
+// panels (a narrow window brings the corners' orbs in towards the title; a portrait one puts the
+// character picker among them) and shows it again once there is room.
+class ClearOf final : public engine::Component {
+public:
+    std::vector<engine::Ref<engine::Text>> Texts;
+    std::vector<engine::Ref<engine::RectTransform>> Panels;
+
+    void Update() override {
+        auto* image = gameObject().GetComponent<engine::Image>();
+        auto* rect = gameObject().GetComponent<engine::RectTransform>();
+        if (!image || !rect) return;
+        engine::Rect orb = rect->ScreenBounds();
+        bool clear = true;
+        for (const auto& ref : Texts) {
+            engine::Text* text = ref.Get();
+            if (!text || !text->isActiveAndEnabled()) continue;
+            clear = clear && !Overlap(orb, Letters(*text));
+        }
+        for (const auto& ref : Panels) {
+            engine::RectTransform* panel = ref.Get();
+            // A panel faded out (the picker's arrows with one character to pick) is not there.
+            if (!panel || !panel->gameObject().activeInHierarchy() ||
+                engine::CanvasGroup::AlphaOf(panel->gameObject()) <= 0)
+                continue;
+            clear = clear && !Overlap(orb, panel->ScreenBounds());
+        }
+        if (image->enabled() != clear) image->SetEnabled(clear);
+    }
+
+private:
+    // The screen rectangle the text's letters take: its one-line size about its rectangle's
+    // centre, no larger than the rectangle.
+    static engine::Rect Letters(const engine::Text& text) {
+        engine::RectTransform* rect = text.rectTransform();
+        engine::Rect box = rect->ScreenBounds();
+        Vec2 local = rect->size();
+        Vec2 ink = text.PreferredSize();
+        float sx = local.x > 0 ? box.width / local.x : 0, sy = local.y > 0 ? box.height / local.y : 0;
+        float w = std::min(box.width, ink.x * sx), h = std::min(box.height, ink.y * sy);
+        Vec2 c = box.center();
+        return {c.x - w / 2, c.y - h / 2, w, h};
+    }
+    static bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+        return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+    }
+};
+
+void AddDecorations(engine::Transform* canvas, const std::vector<engine::Text*>& keepClear) {
     struct Deco {
         int level;
         Vec2 at;
@@ -77,6 +126,11 @@ void AddDecorations(engine::Transform* canvas) {
         Vec2 from{d.at.x + 960, d.at.y + 540};
         Vec2 corner{from.x < 960 ? 0.0f : 1.0f, from.y < 540 ? 0.0f : 1.0f};
         orb->rectTransform()->SetAnchored(corner, from - Vec2{corner.x * 1920, corner.y * 1080}, {d.size, d.size});
+        // The upper ones float near the title.
+        if (corner.y == 1) {
+            auto* clear = orb->gameObject().AddComponent<ClearOf>();
+            for (engine::Text* t : keepClear) clear->Texts.emplace_back(t);
+        }
     }
 }
 
@@ -111,12 +165,15 @@ void BuildMenuContent(engine::Scene&) {
     engine::RectTransform* canvas = AddCanvas("MenuCanvas", 0);
     engine::Transform* c = &canvas->transform();
     AddBackground(c);
-    AddDecorations(c);
-    // The title with a warm offset copy beneath it.
+    // The title with a warm offset copy beneath it, drawn over the decorations.
     // No wider than a portrait screen.
-    AddLabel(c, "TitleShadow", "Title", At(966, 852), {1000, 200}, 150, engine::Color::Hex(0xF4A584));
-    AddLabel(c, "Title", "Title", At(960, 860), {1000, 200}, 150);
-    AddLabel(c, "Subtitle", "Subtitle", At(960, 735), {1000, 70}, 46, palette::InkSoft);
+    engine::RectTransform* decorations = engine::CreateUiObject("Decorations", c);
+    decorations->Stretch();
+    engine::Text* shadow =
+        AddLabel(c, "TitleShadow", "Title", At(966, 852), {1000, 200}, 150, engine::Color::Hex(0xF4A584));
+    engine::Text* title = AddLabel(c, "Title", "Title", At(960, 860), {1000, 200}, 150);
+    engine::Text* subtitle = AddLabel(c, "Subtitle", "Subtitle", At(960, 735), {1000, 70}, 46, palette::InkSoft);
+    AddDecorations(&decorations->transform(), {shadow, title, subtitle});
 
     engine::RectTransform* menuRoot = engine::CreateUiObject("HomeMenu", c);
     menuRoot->Stretch();
@@ -161,7 +218,18 @@ void BuildMenuContent(engine::Scene&) {
 
     // Beside the menu, so that moving through the menu's entries never lands on it.
     AddCharacterPicker(c, At(1596, 450));
-    if (engine::Transform* picker = c->Find("CharacterSelect")) picker->gameObject().AddComponent<BesideMenu>();
+    if (engine::Transform* picker = c->Find("CharacterSelect")) {
+        picker->gameObject().AddComponent<BesideMenu>();
+        // What the picker shows: its card, and its arrows while there is more than one to pick.
+        std::vector<engine::RectTransform*> shown;
+        engine::Transform* controls = picker->Find("Controls");
+        for (engine::Transform* t : {picker->Find("Panel"), controls ? controls->Find("SwapLeft") : nullptr,
+                                     controls ? controls->Find("SwapRight") : nullptr})
+            if (t) shown.push_back(t->gameObject().GetComponent<engine::RectTransform>());
+        for (engine::Transform* orb : decorations->transform().children())
+            if (auto* clear = orb->gameObject().GetComponent<ClearOf>())
+                for (engine::RectTransform* r : shown) clear->Panels.emplace_back(r);
+    }
     // Below the menu, clear of the corners' orbs and buttons.
     engine::Text* version = AddText(c, "VersionText", {}, {0, 0}, {600, 34}, 22, palette::InkSoft);
     version->rectTransform()->SetAnchored({0.5f, 0}, {0, 12}, {600, 34}, {0.5f, 0});

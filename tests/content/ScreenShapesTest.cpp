@@ -110,6 +110,39 @@ TEST_P(ScreenShapes, TitleScreenFitsAndStaysRound) {
     ExpectCornersDrawn(Color{0, 0, 0, 1});
 }
 
+// The orbs that float near the title never lie over its letters or the character picker's card,
+// whatever the shape brings them in towards; at the shape the title screen is drawn for, all show.
+TEST_P(ScreenShapes, DecorationsKeepClearOfTheTitleAndThePicker) {
+    Load("Menu");
+    auto letters = [&](const char* name) {
+        RectTransform* rect = Named(name);
+        auto* text = rect->gameObject().GetComponent<Text>();
+        Rect box = rect->ScreenBounds();
+        float scale = box.height / rect->size().y;
+        Vec2 ink = text->PreferredSize() * scale;
+        return Rect{box.center().x - ink.x / 2, box.center().y - ink.y / 2, ink.x, ink.y};
+    };
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+    };
+    RectTransform* card =
+        Named("CharacterSelect")->transform().Find("Panel")->gameObject().GetComponent<RectTransform>();
+    const Rect keepClear[] = {letters("Title"), letters("Subtitle"), card->ScreenBounds()};
+    int shown = 0, all = 0;
+    for (Transform* t : Named("Decorations")->transform().children()) {
+        auto* image = t->gameObject().GetComponent<Image>();
+        ++all;
+        if (!image->isActiveAndEnabled()) continue;
+        ++shown;
+        for (const Rect& r : keepClear) EXPECT_FALSE(overlap(image->rectTransform()->ScreenBounds(), r)) << shown;
+    }
+    EXPECT_EQ(all, 10);
+    if (GetParam().width == 1920 && GetParam().height == 1080) {
+        EXPECT_EQ(shown, all);
+    }
+    EXPECT_GE(shown, 6) << "the corners' orbs stay";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenShapes,
                          ::testing::Values(Shape{1920, 1080}, Shape{1280, 720}, Shape{2560, 1080}, Shape{1080, 1920},
                                            Shape{1024, 768}),
