@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Immortal.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
@@ -12,8 +13,8 @@ namespace engine {
 namespace {
 
 std::vector<PhysicsWorld*>& Worlds() {
-    static std::vector<PhysicsWorld*> worlds;
-    return worlds;
+    static Immortal<std::vector<PhysicsWorld*>> worlds;  // see Immortal.h
+    return worlds.get();
 }
 
 constexpr float DegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
