@@ -102,8 +102,8 @@ private:
     engine::PhysicsWorld physics_;
 };
 
-// Made on first use and torn down at the end of main, while the statics that the scene's
-// components reach in their last steps (the host bridge and the like) still exist.
+// Made on first use (a --dump-scene run builds it too) and torn down at the end of main, so
+// that its teardown is not part of the benchmark library's exit.
 std::unique_ptr<Field>& FieldSlot() {
     static std::unique_ptr<Field> field;
     return field;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "content/OrbArt.h"
 
@@ -73,7 +74,18 @@ void Limb(cairo_t* cr, double x1, double y1, double x2, double y2, double width,
 
 std::shared_ptr<engine::Sprite> Background(engine::Vec2 size) {
     const float ppu = 40;
-    return engine::Sprite::Draw(Pixels(size.x, ppu), Pixels(size.y, ppu), ppu, [ppu](cairo_t* cr, int w, int h) {
+    const int width = Pixels(size.x, ppu), height = Pixels(size.y, ppu);
+    // Every scene asks again for the sizes it asked for before (a restart, a way back to the
+    // title), and the picture is the costliest thing a scene's building draws: the last few
+    // stay made. (Sprites do not change once made, so one may be shown in several places.)
+    struct Kept {
+        int width, height;
+        std::shared_ptr<engine::Sprite> sprite;
+    };
+    static std::vector<Kept> kept;
+    for (const Kept& k : kept)
+        if (k.width == width && k.height == height) return k.sprite;
+    auto sprite = engine::Sprite::Draw(width, height, ppu, [ppu](cairo_t* cr, int w, int h) {
         cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
         engine::Color top = engine::Color::Hex(0xFFF5E1), bottom = engine::Color::Hex(0xFFCFAE);
         cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
@@ -92,6 +104,10 @@ std::shared_ptr<engine::Sprite> Background(engine::Vec2 size) {
                 cairo_fill(cr);
             }
     });
+    constexpr size_t KeptPictures = 4;  // the view's and the canvases' sizes, and a resize's
+    if (kept.size() == KeptPictures) kept.erase(kept.begin());
+    if (sprite) kept.push_back({width, height, sprite});
+    return sprite;
 }
 
 std::shared_ptr<engine::Sprite> JarBack(engine::Vec2 inner, float wall) {

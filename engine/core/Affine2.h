@@ -16,7 +16,10 @@ struct Affine2 {
     // Translation * rotation (degrees, counter-clockwise) * scale, as a transform composes.
     static Affine2 TRS(Vec2 t, float degrees, Vec2 s) {
         float r = degrees * std::numbers::pi_v<float> / 180.0f;
-        float cs = std::cos(r), sn = std::sin(r);
+        // Most placements are not turned, and every world position multiplies its chain's: an
+        // unturned one skips the sine and cosine, whose values there (1, and the zero with its
+        // sign) it already knows.
+        float cs = r == 0 ? 1.0f : std::cos(r), sn = r == 0 ? r : std::sin(r);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
     Affine2 operator*(const Affine2& o) const {

@@ -130,9 +130,13 @@ GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), transf
 GameObject::~GameObject() { MarkHierarchyChanged(); }
 
 bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+    if (activeAtVersion_ == hierarchyVersion_) return activeInHierarchy_;
+    bool active = activeSelf_;
+    if (active)
+        if (const Transform* p = transform_.parent()) active = p->gameObject().activeInHierarchy();
+    activeInHierarchy_ = active;
+    activeAtVersion_ = hierarchyVersion_;
+    return active;
 }
 
 void GameObject::SetActive(bool value) {

@@ -179,6 +179,10 @@ private:
     Transform transform_;
     Scene* scene_;
     bool activeSelf_ = true;
+    // activeInHierarchy() as of a hierarchy version: every component's every step asks, and
+    // only an active flag or a parent (both move the version on) can change the answer.
+    mutable bool activeInHierarchy_ = true;
+    mutable uint64_t activeAtVersion_ = ~uint64_t{0};
     bool live_ = false;
     bool destroyRequested_ = false;
     std::vector<std::unique_ptr<Component>> components_;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "engine/core/Immortal.h"
+
 namespace engine {
 namespace {
 std::atomic<bool> enabled{true};
@@ -11,13 +13,13 @@ int nextId = 1;
 }  // namespace
 
 std::mutex& Log::Mutex() {
-    static std::mutex m;
-    return m;
+    static Immortal<std::mutex> m;  // objects log in their teardown, however late (Immortal.h)
+    return m.get();
 }
 
 std::vector<Log::Entry>& Log::Sinks() {
-    static std::vector<Entry> sinks;
-    return sinks;
+    static Immortal<std::vector<Entry>> sinks;
+    return sinks.get();
 }
 
 void Log::Write(LogLevel level, std::string_view text) {

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Immortal.h"
 #include "engine/input/InputSystem.h"
 
 namespace engine {
 namespace {
 std::vector<InputAction*>& Registry() {
-    static std::vector<InputAction*> all;
-    return all;
+    static Immortal<std::vector<InputAction*>> all;  // see Immortal.h
+    return all.get();
 }
 
 float Pressed(bool down) { return down ? 1.0f : 0.0f; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Immortal.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputAction.h"
 #include "engine/input/Touchscreen.h"
@@ -91,8 +92,8 @@ void InputDevices::ReleaseAll() {
 }
 
 Event<bool>& InputSystem::FocusChanged() {
-    static Event<bool> event;
-    return event;
+    static Immortal<Event<bool>> event;  // see Immortal.h
+    return event.get();
 }
 
 InputSystem* InputSystem::current() { return currentSystem; }

@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Immortal.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 
@@ -12,8 +14,8 @@ namespace engine {
 namespace {
 
 std::vector<PhysicsWorld*>& Worlds() {
-    static std::vector<PhysicsWorld*> worlds;
-    return worlds;
+    static Immortal<std::vector<PhysicsWorld*>> worlds;  // see Immortal.h
+    return worlds.get();
 }
 
 constexpr float DegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
@@ -70,6 +72,9 @@ PhysicsWorld::PhysicsWorld(Vec2 gravity) : world_(ToB2(gravity)) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    if (totals_.steps > 0)
+        Log::Info("Physics: {0} steps in {1:.6f} s, {2:.6f} s of them inside Box2D's step", totals_.steps,
+                  totals_.wallSeconds, totals_.box2dSeconds);
     // Components that outlive the world (a test tearing down in another order) must not reach
     // into it afterwards.
     world_.SetContactListener(nullptr);
@@ -169,8 +174,12 @@ void PhysicsWorld::WriteTransforms() {
 }
 
 void PhysicsWorld::PhysicsStep(float dt) {
+    auto now = std::chrono::steady_clock::now();
+    if (totals_.steps++ == 0) firstStep_ = now;
+    totals_.wallSeconds = std::chrono::duration<double>(now - firstStep_).count();
     SyncAllFromTransforms();
     world_.Step(dt, velocityIterations, positionIterations);
+    totals_.box2dSeconds += world_.GetProfile().step / 1000.0;
     WriteTransforms();
     DeliverReports();
 }

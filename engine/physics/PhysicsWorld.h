@@ -17,6 +17,8 @@
 #include <box2d/box2d.h>
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,6 +88,17 @@ public:
     const b2World& world() const { return world_; }
     size_t BodyCount() const { return links_.size(); }
 
+    // What this world's steps have cost: how many there were, the wall-clock time from the
+    // start of the first to the start of the last, and how much of it Box2D's own step took (by
+    // its profile). The world logs them when it ends, so a run can be set against the physics
+    // it did (scripts/bench's bot game).
+    struct StepTotals {
+        uint64_t steps = 0;
+        double wallSeconds = 0;
+        double box2dSeconds = 0;
+    };
+    const StepTotals& stepTotals() const { return totals_; }
+
     // Component bookkeeping (Rigidbody2D and Collider2D call these).
     b2Body* CreateBody(const b2BodyDef& def, detail::BodyLink& link, GameObject& object);
     void DestroyBody(detail::BodyLink& link);
@@ -133,6 +146,8 @@ private:
     // contact with another collider, when the first of its shapes begins to touch.
     std::unordered_map<std::pair<const void*, const void*>, int, PairHash> touching_;
     std::vector<Report> reports_, delivering_;
+    StepTotals totals_;
+    std::chrono::steady_clock::time_point firstStep_;
     std::vector<Component*> scratch_;
 };
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/Immortal.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -27,8 +28,8 @@ struct State {
 };
 
 State& Shared() {
-    static State state;
-    return state;
+    static Immortal<State> state;  // engines in static objects leave it in their teardown
+    return state.get();
 }
 
 }  // namespace

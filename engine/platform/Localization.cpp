@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/Immortal.h"
+
 namespace engine {
 namespace {
 struct State {
@@ -16,8 +18,8 @@ struct State {
 };
 
 State& Global() {
-    static State state;
-    return state;
+    static Immortal<State> state;  // texts leave its event in their teardown (Immortal.h)
+    return state.get();
 }
 
 const char EventTag = 0;

@@ -13,6 +13,7 @@ std::filesystem::path& Override() {
     static std::filesystem::path p;
     return p;
 }
+uint64_t overrideVersion = 0;
 }  // namespace
 
 std::filesystem::path Platform::PersistentDataPath() {
@@ -30,7 +31,12 @@ std::filesystem::path Platform::PersistentDataPath() {
     return folder;
 }
 
-void Platform::SetPersistentDataPath(const std::filesystem::path& folder) { Override() = folder; }
+void Platform::SetPersistentDataPath(const std::filesystem::path& folder) {
+    Override() = folder;
+    ++overrideVersion;
+}
+
+uint64_t Platform::PersistentDataPathVersion() { return overrideVersion; }
 
 void Platform::Quit() {
     if (auto* e = Engine::TryCurrent()) e->Quit();

@@ -1,6 +1,7 @@
 #pragma once
 // What the game asks of the platform: where its files live, how to quit, opening a web page,
 // and which build this is.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,9 @@ public:
     // folder given with --data-dir. Created on first use.
     static std::filesystem::path PersistentDataPath();
     static void SetPersistentDataPath(const std::filesystem::path& folder);
+    // Moves on with every SetPersistentDataPath: what was read from the folder is still good
+    // while this stays the same (asking for the path itself makes sure the folder exists).
+    static uint64_t PersistentDataPathVersion();
 
     // Ends the run after the current frame.
     static void Quit();

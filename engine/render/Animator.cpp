@@ -11,6 +11,7 @@ namespace engine {
 void Animator::AddState(const std::string& name, AnimationClip clip) {
     states_[name] = std::move(clip);
     if (default_.empty()) default_ = name;
+    settled_ = false;
 }
 
 void Animator::AddTransition(Transition t) {
@@ -21,17 +22,27 @@ void Animator::AddTransition(Transition t) {
             bools_.try_emplace(c.parameter, false);
     }
     transitions_.push_back(std::move(t));
+    settled_ = false;
 }
 
 void Animator::SetDefaultState(const std::string& name) { default_ = name; }
 
-void Animator::SetBool(const std::string& name, bool value) { bools_[name] = value; }
+void Animator::SetBool(const std::string& name, bool value) {
+    bools_[name] = value;
+    settled_ = false;
+}
 bool Animator::GetBool(const std::string& name) const {
     auto it = bools_.find(name);
     return it != bools_.end() && it->second;
 }
-void Animator::SetTrigger(const std::string& name) { triggers_[name] = true; }
-void Animator::ResetTrigger(const std::string& name) { triggers_[name] = false; }
+void Animator::SetTrigger(const std::string& name) {
+    triggers_[name] = true;
+    settled_ = false;
+}
+void Animator::ResetTrigger(const std::string& name) {
+    triggers_[name] = false;
+    settled_ = false;
+}
 bool Animator::HasParameter(const std::string& name) const { return bools_.count(name) || triggers_.count(name); }
 
 float Animator::NormalizedTime() const {
@@ -71,6 +82,7 @@ void Animator::Enter(const std::string& name) {
     time_ = 0;
     ended_ = false;
     startEventsFired_ = false;
+    settled_ = false;
     Sample();
 }
 
@@ -83,10 +95,12 @@ void Animator::Sample() {
 }
 
 void Animator::Advance(float dt) {
+    if (settled_) return;
     // A transition taken now starts its clip in this same step, so a chain of instant states
     // settles within one frame.
+    bool moved = false;
     for (int hops = 0; hops < 8; ++hops) {
-        bool moved = false;
+        moved = false;
         for (auto& t : transitions_) {
             if (!Passes(t, ended_)) continue;
             for (auto& c : t.conditions)
@@ -98,9 +112,12 @@ void Animator::Advance(float dt) {
         if (!moved) break;
     }
     auto it = states_.find(state_);
-    if (it == states_.end()) return;
+    if (it == states_.end() || (ended_ && !it->second.loop)) {
+        // Nothing passed with these parameters in this state, so nothing will until they change.
+        settled_ = !moved;
+        return;
+    }
     AnimationClip& clip = it->second;
-    if (ended_ && !clip.loop) return;
 
     float d = clip.duration;
     float before = d <= 0 ? 0.0f : time_ / d;

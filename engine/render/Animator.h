@@ -85,6 +85,10 @@ private:
     float time_ = 0;  // seconds into the current clip
     bool ended_ = false;
     bool startEventsFired_ = false;
+    // A finished clip that no transition leaves, with nothing changed since: its steps do
+    // nothing until a parameter, a state or a transition changes (most animators of a scene
+    // sit in such a state, and the transition checks compare names).
+    bool settled_ = false;
 };
 
 }  // namespace engine

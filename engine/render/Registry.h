@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Immortal.h"
 
 namespace engine {
 
@@ -13,8 +14,8 @@ template <class T>
 class InstanceList {
 public:
     static std::vector<T*>& Items() {
-        static std::vector<T*> items;
-        return items;
+        static Immortal<std::vector<T*>> items;  // left by objects in any teardown, however late
+        return items.get();
     }
     static void Add(T* item) { Items().push_back(item); }
     static void Remove(T* item) {

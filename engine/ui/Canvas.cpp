@@ -48,10 +48,12 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, ScreenMatchMode mode, float 
 }
 
 Canvas* Canvas::rootCanvas() {
-    Canvas* root = this;
+    if (rootAtVersion_ == GameObject::HierarchyVersion()) return root_;
+    root_ = this;
     for (Transform* t = transform().parent(); t; t = t->parent())
-        if (auto* c = t->gameObject().GetComponent<Canvas>()) root = c;
-    return root;
+        if (auto* c = t->gameObject().GetComponent<Canvas>()) root_ = c;
+    rootAtVersion_ = GameObject::HierarchyVersion();
+    return root_;
 }
 
 const Canvas* Canvas::rootCanvas() const { return const_cast<Canvas*>(this)->rootCanvas(); }

@@ -50,7 +50,10 @@ public:
     float scaleFactor() const;
     // The canvas's size in canvas units: the screen divided by the scale factor.
     Vec2 size() const;
-    Rect rect() const { return {0, 0, size().x, size().y}; }
+    Rect rect() const {
+        Vec2 s = size();
+        return {0, 0, s.x, s.y};
+    }
     Canvas* rootCanvas();
     const Canvas* rootCanvas() const;
 
@@ -71,6 +74,10 @@ private:
     // What the order was last worked out from; the version starts at one no tree has.
     uint64_t orderedAtVersion_ = ~uint64_t{0};
     int orderedSortingOrder_ = 0;
+    // The root canvas, looked up again only after an object tree changed (every layout
+    // question asks for the scale factor, which is the root's).
+    Canvas* root_ = nullptr;
+    uint64_t rootAtVersion_ = ~uint64_t{0};
 };
 
 }  // namespace engine

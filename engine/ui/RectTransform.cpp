@@ -16,26 +16,42 @@ Rect CanvasRect(const Canvas* canvas) {
 }
 }  // namespace
 
-RectTransform* RectTransform::parentRect() const {
+const RectTransform::Links& RectTransform::links() const {
+    if (linksAtVersion_ == GameObject::HierarchyVersion()) return links_;
+    links_ = {};
+    links_.own = gameObject().GetComponent<Canvas>();
+    links_.canvas = links_.own ? links_.own : Canvas::Of(gameObject());
     // A canvas is the top of its layout: what lies above it does not place it.
-    if (gameObject().GetComponent<Canvas>()) return nullptr;
-    for (const Transform* t = transform().parent(); t; t = t->parent()) {
-        if (auto* r = t->gameObject().GetComponent<RectTransform>()) return r;
-        if (t->gameObject().GetComponent<Canvas>()) return nullptr;
+    if (!links_.own) {
+        for (const Transform* t = transform().parent(); t; t = t->parent()) {
+            if (auto* r = t->gameObject().GetComponent<RectTransform>()) {
+                links_.parent = r;
+                break;
+            }
+            if (t->gameObject().GetComponent<Canvas>()) break;
+        }
     }
-    return nullptr;
+    linksAtVersion_ = GameObject::HierarchyVersion();
+    return links_;
 }
 
-Canvas* RectTransform::canvas() const { return Canvas::Of(gameObject()); }
+RectTransform* RectTransform::parentRect() const { return links().parent; }
+
+Canvas* RectTransform::canvas() const { return links().canvas; }
+
+Rect RectTransform::ParentRect() const {
+    const Links& l = links();
+    // The canvas itself, or an element directly under a canvas without a RectTransform.
+    return l.parent ? l.parent->rect() : CanvasRect(l.canvas);
+}
 
 void RectTransform::ParentFrame(Rect& parentRect, Affine2& parentToCanvas) const {
-    if (RectTransform* p = this->parentRect()) {
+    if (RectTransform* p = links().parent) {
         parentRect = p->rect();
         parentToCanvas = p->LocalToCanvas();
         return;
     }
-    // The canvas itself, or an element directly under a canvas without a RectTransform.
-    parentRect = CanvasRect(canvas());
+    parentRect = CanvasRect(links().canvas);
     parentToCanvas = Affine2{};
 }
 
@@ -50,21 +66,18 @@ Vec2 RectTransform::PivotPosition(const Rect& parent) const {
 }
 
 Rect RectTransform::rect() const {
-    if (gameObject().GetComponent<Canvas>() && !parentRect()) {
+    if (const Links& l = links(); l.own) {
         // A canvas is as large as the screen allows, whatever its own fields say.
-        Rect c = CanvasRect(gameObject().GetComponent<Canvas>());
+        Rect c = CanvasRect(l.own);
         return {-pivot.x * c.width, -pivot.y * c.height, c.width, c.height};
     }
-    Rect parent;
-    Affine2 unused;
-    ParentFrame(parent, unused);
-    Vec2 s = SizeIn(parent);
+    Vec2 s = SizeIn(ParentRect());
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
 Affine2 RectTransform::LocalToCanvas() const {
     const Transform& t = transform();
-    if (auto* c = gameObject().GetComponent<Canvas>(); c && !parentRect()) {
+    if (Canvas* c = links().own) {
         Rect r = CanvasRect(c);
         return Affine2::Translation({pivot.x * r.width, pivot.y * r.height});
     }

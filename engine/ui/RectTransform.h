@@ -12,6 +12,7 @@
 //
 // All sizes and positions are canvas units (see Canvas).
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -61,11 +62,24 @@ public:
     void SetOffsets(Vec2 min, Vec2 max);
 
 private:
+    // Who lays this element out, looked up again only after an object tree changed (a layout
+    // asks for its rectangles every frame, and the walk up the tree was most of their cost).
+    struct Links {
+        RectTransform* parent = nullptr;  // parentRect()
+        Canvas* own = nullptr;            // a canvas on this very object
+        Canvas* canvas = nullptr;         // canvas()
+    };
+    const Links& links() const;
+    // The parent's rectangle in the parent's own space.
+    Rect ParentRect() const;
     // The parent's rectangle in the parent's own space, and the parent's own -> canvas map.
     void ParentFrame(Rect& parentRect, Affine2& parentToCanvas) const;
     // This element's pivot in the parent's own space, for a parent rectangle.
     Vec2 PivotPosition(const Rect& parentRect) const;
     Vec2 SizeIn(const Rect& parentRect) const;
+
+    mutable Links links_;
+    mutable uint64_t linksAtVersion_ = ~uint64_t{0};  // a version no tree has
 };
 
 // A new UI object: a child of `parent` (or a root of the scene being built) with a RectTransform.

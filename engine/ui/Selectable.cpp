@@ -189,7 +189,8 @@ void Selectable::ApplyState() {
         float k = Clamp01(Time::unscaledDeltaTime() / ScaleEaseSeconds);
         float next = Lerp(s.x, goal, k);
         if (std::abs(next - goal) < 1e-3f) next = goal;
-        transform().SetLocalScale({next, next});
+        // A control at rest leaves its transform's change stamp alone.
+        if (next != s.x || next != s.y) transform().SetLocalScale({next, next});
     }
 }
 

@@ -19,6 +19,7 @@ struct Store {
     std::filesystem::path path;  // the file the entries came from
     std::map<std::string, int> entries;
     bool loaded = false;
+    uint64_t folderVersion = 0;  // the data folder's setting they were read under
 };
 
 Store& Current() {
@@ -48,11 +49,15 @@ std::map<std::string, int> Read(const std::filesystem::path& path) {
 
 Store& Loaded() {
     Store& s = Current();
-    std::filesystem::path path = PlayerPrefs::Path();
-    if (!s.loaded || s.path != path) {
-        s.path = path;
-        s.entries = Read(path);
-        s.loaded = true;
+    // Buttons ask every frame: the file's path is made again only when the folder was set anew.
+    if (!s.loaded || s.folderVersion != engine::Platform::PersistentDataPathVersion()) {
+        std::filesystem::path path = PlayerPrefs::Path();
+        s.folderVersion = engine::Platform::PersistentDataPathVersion();
+        if (!s.loaded || s.path != path) {
+            s.path = path;
+            s.entries = Read(path);
+            s.loaded = true;
+        }
     }
     return s;
 }

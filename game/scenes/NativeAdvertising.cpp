@@ -1,10 +1,12 @@
 #include "game/scenes/NativeAdvertising.h"
 
+#include "engine/core/Immortal.h"
+
 namespace game {
 namespace {
 NativeAdvertising::Handler& Slot() {
-    static NativeAdvertising::Handler handler;
-    return handler;
+    static engine::Immortal<NativeAdvertising::Handler> handler;  // see engine/core/Immortal.h
+    return handler.get();
 }
 }  // namespace
 

@@ -13,7 +13,11 @@ void RegisterSceneSingleton(engine::GameObject* object) {
 }
 
 OverlayController* SceneController::Overlay() const {
-    for (auto* o : gameObject().GetComponentsInChildren<OverlayController>())
+    if (overlaysAtVersion_ != engine::GameObject::HierarchyVersion()) {
+        overlays_ = gameObject().GetComponentsInChildren<OverlayController>();
+        overlaysAtVersion_ = engine::GameObject::HierarchyVersion();
+    }
+    for (auto* o : overlays_)
         if (o->enabled()) return o;
     return nullptr;
 }

@@ -4,6 +4,7 @@
 // scene changes, the new scene loads in the background, listeners hear that it is there, the
 // overlay fades out and the new scene's start-up animations play.
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ public:
     // (name of the scene just loaded)
     engine::Event<const std::string&> OnSceneChanged;
 
-    // The first active overlay on this object or its children, looked up on each use.
+    // The first enabled overlay among those on this object or its children that are active
+    // (which those are is looked up again only after an object tree changed; menus ask every
+    // frame).
     OverlayController* Overlay() const;
     bool IsTransition() const;
     const Context& GetContext() const { return context_; }
@@ -51,6 +54,8 @@ public:
 
 private:
     Context context_;
+    mutable std::vector<OverlayController*> overlays_;
+    mutable uint64_t overlaysAtVersion_ = ~uint64_t{0};  // a version no tree has
 };
 
 }  // namespace game

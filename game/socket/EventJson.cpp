@@ -6,7 +6,7 @@ namespace game {
 namespace {
 
 void WriteVector(JsonWriter& w, const Vector2& v) {
-    w.BeginObject().Name("X").Single(v.X).Name("Y").Single(v.Y).EndObject();
+    w.BeginObject().Key("X").Single(v.X).Key("Y").Single(v.Y).EndObject();
 }
 
 void WriteOrbs(JsonWriter& w, const std::vector<OrbRef>& orbs) {
@@ -33,21 +33,21 @@ void WriteOrb(JsonWriter& w, const OrbRef& orb) {
     w.BeginObject();
     char id[engine::Guid::TextLength];
     orb->Id.WriteText(id);
-    w.Name("Id").String(std::string_view(id, sizeof id));
-    w.Name("Index").Int(orb->Index);
-    w.Name("State").Int(static_cast<int32_t>(orb->State));
-    w.Name("Location");
+    w.Key("Id").PlainString(std::string_view(id, sizeof id));
+    w.Key("Index").Int(orb->Index);
+    w.Key("State").Int(static_cast<int32_t>(orb->State));
+    w.Key("Location");
     WriteVector(w, orb->Location);
-    w.Name("Velocity");
+    w.Key("Velocity");
     WriteVector(w, orb->Velocity);
-    w.Name("Radius").Single(orb->Radius);
+    w.Key("Radius").Single(orb->Radius);
     w.EndObject();
 }
 
 void WriteDropper(JsonWriter& w, const Dropper& dropper) {
     w.BeginObject();
-    w.Name("Location").Single(dropper.Location);
-    w.Name("Orb");
+    w.Key("Location").Single(dropper.Location);
+    w.Key("Orb");
     WriteOrb(w, dropper.Orb);
     w.EndObject();
 }
@@ -59,41 +59,41 @@ std::string SerializeEvent(const BaseEvent& event) {
         case EventOpCode::Combination: {
             const auto& e = As<CombinationEvent>(event);
             w.Reserve(64 + 200 * e.Mergers.size());
-            w.Name("Mergers");
+            w.Key("Mergers");
             WriteOrbs(w, e.Mergers);
-            w.Name("Score").Int(e.Score);
-            w.Name("Charge").Single(e.Charge);
+            w.Key("Score").Int(e.Score);
+            w.Key("Charge").Single(e.Charge);
             break;
         }
         case EventOpCode::Preview:
-            w.Name("Orb");
+            w.Key("Orb");
             WriteOrb(w, As<PreviewEvent>(event).Orb);
             break;
         case EventOpCode::Available:
-            w.Name("Player");
+            w.Key("Player");
             WriteDropper(w, As<AvailableEvent>(event).Player);
             break;
         case EventOpCode::Update: {
             const auto& e = As<UpdateEvent>(event);
             w.Reserve(512 + 200 * e.Orbs.size());
-            w.Name("Preview");
+            w.Key("Preview");
             WriteOrb(w, e.Preview);
-            w.Name("Player");
+            w.Key("Player");
             WriteDropper(w, e.Player);
-            w.Name("Orbs");
+            w.Key("Orbs");
             WriteOrbs(w, e.Orbs);
-            w.Name("Score").Int(e.Score);
-            w.Name("Charge").Single(e.Charge);
+            w.Key("Score").Int(e.Score);
+            w.Key("Charge").Single(e.Charge);
             break;
         }
         case EventOpCode::Loose: {
             const auto& e = As<LooseEvent>(event);
-            w.Name("Score").Int(e.Score);
-            w.Name("Highscore").Int(e.Highscore);
+            w.Key("Score").Int(e.Score);
+            w.Key("Highscore").Int(e.Highscore);
             break;
         }
     }
-    w.Name("OpCode").Int(static_cast<int32_t>(event.OpCode()));
+    w.Key("OpCode").Int(static_cast<int32_t>(event.OpCode()));
     w.EndObject();
     return w.Take();
 }

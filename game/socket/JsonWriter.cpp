@@ -21,7 +21,8 @@ char* WriteGeneral(bool negative, const char* digits, size_t count, int exponent
         *o++ = digits[0];
         if (count > 1) {
             *o++ = '.';
-            for (size_t i = 1; i < count; ++i) *o++ = digits[i];
+            std::memcpy(o, digits + 1, count - 1);
+            o += count - 1;
         }
         *o++ = 'E';
         *o++ = exponent < 0 ? '-' : '+';
@@ -29,16 +30,26 @@ char* WriteGeneral(bool negative, const char* digits, size_t count, int exponent
         if (a < 10) *o++ = '0';
         o = std::to_chars(o, o + 4, a).ptr;
     } else if (exponent >= 0) {
+        // The digits before the point, padded with zeros to the point's place, then the rest.
         size_t whole = static_cast<size_t>(exponent) + 1;
-        for (size_t i = 0; i < std::max(whole, count); ++i) {
-            if (i == whole) *o++ = '.';
-            *o++ = i < count ? digits[i] : '0';
+        size_t before = std::min(whole, count);
+        std::memcpy(o, digits, before);
+        o += before;
+        if (count > whole) {
+            *o++ = '.';
+            std::memcpy(o, digits + whole, count - whole);
+            o += count - whole;
+        } else {
+            std::memset(o, '0', whole - count);
+            o += whole - count;
         }
     } else {
         *o++ = '0';
         *o++ = '.';
-        for (int i = 0; i < -exponent - 1; ++i) *o++ = '0';
-        for (size_t i = 0; i < count; ++i) *o++ = digits[i];
+        std::memset(o, '0', static_cast<size_t>(-exponent - 1));
+        o += -exponent - 1;
+        std::memcpy(o, digits, count);
+        o += count;
     }
     return o;
 }
@@ -184,8 +195,8 @@ size_t FormatFinite(float value, char* out) {
         uint32_t bits;
         std::memcpy(&bits, &magnitude, sizeof bits);
         const uint32_t biased = bits >> 23;
-        const int binary = biased ? static_cast<int>(biased) - 127
-                                  : static_cast<int>(std::bit_width(bits & 0x7FFFFF)) - 1 - 149;
+        const int binary =
+            biased ? static_cast<int>(biased) - 127 : static_cast<int>(std::bit_width(bits & 0x7FFFFF)) - 1 - 149;
         // floor(binary * log10(2)) is the decimal exponent or one below it.
         int exponent = (binary * 78913) >> 18;
         if (static_cast<double>(magnitude) >= PowerOfTen(exponent + 1)) ++exponent;
@@ -224,39 +235,41 @@ std::string FormatSingle(float value) {
     return std::string(buffer, FormatFinite(value, buffer));
 }
 
+void JsonWriter::Grow(size_t bytes) { text_.resize(std::max(2 * text_.size(), size_ + bytes + 256)); }
+
 void JsonWriter::BeforeValue() {
     if (afterName_) {
         afterName_ = false;
         return;
     }
     if (!hasValue_.empty()) {
-        if (hasValue_.back()) text_.push_back(',');
+        if (hasValue_.back()) Put(',');
         hasValue_.back() = true;
     }
 }
 
 JsonWriter& JsonWriter::BeginObject() {
     BeforeValue();
-    text_.push_back('{');
+    Put('{');
     hasValue_.push_back(false);
     return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-    text_.push_back('}');
+    Put('}');
     hasValue_.pop_back();
     return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
     BeforeValue();
-    text_.push_back('[');
+    Put('[');
     hasValue_.push_back(false);
     return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-    text_.push_back(']');
+    Put(']');
     hasValue_.pop_back();
     return *this;
 }
@@ -264,30 +277,40 @@ JsonWriter& JsonWriter::EndArray() {
 JsonWriter& JsonWriter::Name(std::string_view name) {
     BeforeValue();
     Quoted(name);
-    text_.push_back(':');
+    Put(':');
     afterName_ = true;
     return *this;
 }
 
 JsonWriter& JsonWriter::Int(int64_t value) {
     BeforeValue();
-    char buffer[24];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text_.append(buffer, r.ptr);
+    char* o = Room(24);
+    Done(std::to_chars(o, o + 24, value).ptr);
     return *this;
 }
 
 JsonWriter& JsonWriter::Single(float value) {
     if (!std::isfinite(value)) return String(FormatSingle(value));
     BeforeValue();
-    char buffer[32];
-    text_.append(buffer, FormatFinite(value, buffer));
+    char* o = Room(32);
+    Done(o + FormatFinite(value, o));
     return *this;
 }
 
 JsonWriter& JsonWriter::String(std::string_view value) {
     BeforeValue();
     Quoted(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::PlainString(std::string_view value) {
+    BeforeValue();
+    char* o = Room(value.size() + 2);
+    *o++ = '"';
+    std::memcpy(o, value.data(), value.size());
+    o += value.size();
+    *o++ = '"';
+    Done(o);
     return *this;
 }
 
@@ -303,56 +326,55 @@ void JsonWriter::Quoted(std::string_view value) {
     size_t plain = 0;
     while (plain < value.size() && !escaped[static_cast<unsigned char>(value[plain])]) ++plain;
     if (plain == value.size()) {
-        size_t at = text_.size();
-        text_.resize(at + plain + 2);
-        char* o = text_.data() + at;
+        char* o = Room(plain + 2);
         *o++ = '"';
         std::memcpy(o, value.data(), plain);
         o[plain] = '"';
+        Done(o + plain + 1);
         return;
     }
-    text_.push_back('"');
-    text_.append(value.data(), plain);
+    Put('"');
+    Put(value.substr(0, plain));
     value.remove_prefix(plain);
     for (unsigned char c : value) {
         switch (c) {
             case '"':
-                text_.append("\\\"");
+                Put("\\\"");
                 break;
             case '\\':
-                text_.append("\\\\");
+                Put("\\\\");
                 break;
             case '\n':
-                text_.append("\\n");
+                Put("\\n");
                 break;
             case '\r':
-                text_.append("\\r");
+                Put("\\r");
                 break;
             case '\t':
-                text_.append("\\t");
+                Put("\\t");
                 break;
             case '\b':
-                text_.append("\\b");
+                Put("\\b");
                 break;
             case '\f':
-                text_.append("\\f");
+                Put("\\f");
                 break;
             default:
                 if (c < 0x20) {
-                    text_.append("\\u00");
-                    text_.push_back(hex[c >> 4]);
-                    text_.push_back(hex[c & 0xF]);
+                    Put("\\u00");
+                    Put(hex[c >> 4]);
+                    Put(hex[c & 0xF]);
                 } else {
-                    text_.push_back(static_cast<char>(c));
+                    Put(static_cast<char>(c));
                 }
         }
     }
-    text_.push_back('"');
+    Put('"');
 }
 
 JsonWriter& JsonWriter::Null() {
     BeforeValue();
-    text_.append("null");
+    Put("null");
     return *this;
 }
 

@@ -1,6 +1,6 @@
 // What the UI works out from the object trees (a canvas's draw order, the canvas groups above a
-// control) is kept between frames and worked out again after a change; these cases change the
-// trees between frames in each way a scene does and check that the next frame shows it.
+// control, who lays out a rectangle and under which canvas) is kept between frames and worked out again after a change;
+// these cases change the trees between frames in each way a scene does and check that the next frame shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +44,9 @@ TEST_F(TreeChanges, DrawOrderFollowsEachKindOfChangeInTheNextFrame) {
     std::vector<OrderCase> cases = {
         {"as built", [] {}, {"A", "B", "C"}},
         {"a graphic added last",
-         [this] { Panel("D", nullptr, {800, 400}, {10, 10}, Color{1, 1, 1, 1}); },
+         [this] {
+             Panel("D", nullptr, {800, 400}, {10, 10}, Color{1, 1, 1, 1});
+         },
          {"A", "B", "C", "D"}},
         {"moved under another", [this] { a_->transform().SetParent(&c_->transform()); }, {"B", "C", "A", "D"}},
         {"a subtree switched off", [this] { b_->gameObject().SetActive(false); }, {"D"}},
@@ -89,8 +91,7 @@ TEST_F(TreeChanges, ControlStateFollowsTheGroupsAboveIt) {
         {"closed again", [&group] { group->interactable = false; }, false},
         {"the group switched off", [&group] { group->SetEnabled(false); }, true},
         {"and on", [&group] { group->SetEnabled(true); }, false},
-        {"the control moved out from under it",
-         [this] { c_->transform().SetParent(&a_->transform()); }, true},
+        {"the control moved out from under it", [this] { c_->transform().SetParent(&a_->transform()); }, true},
         {"and back", [this] { c_->transform().SetParent(&b_->transform()); }, false},
         {"the group destroyed",
          [&group] {
@@ -104,8 +105,51 @@ TEST_F(TreeChanges, ControlStateFollowsTheGroupsAboveIt) {
         c.change();
         Frame(2);  // a destruction is carried out at the end of its frame
         EXPECT_EQ(toggle->IsInteractable(), c.interactable);
-        EXPECT_EQ(toggle->IsInteractable(), CanvasGroup::InteractableOf(toggle->gameObject()) && toggle->interactable());
+        EXPECT_EQ(toggle->IsInteractable(),
+                  CanvasGroup::InteractableOf(toggle->gameObject()) && toggle->interactable());
         EXPECT_EQ(c_->stateTint == toggle->colors.disabled, !c.interactable);
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    std::function<void()> change;
+    Vec2 size;  // of C, stretched over whatever lays it out
+};
+
+// A rectangle is asked for without a frame in between: the layout is right at once after a change.
+TEST_F(TreeChanges, LayoutFollowsEachKindOfChangeAtOnce) {
+    auto* a = a_->gameObject().GetComponent<RectTransform>();
+    auto* c = c_->gameObject().GetComponent<RectTransform>();
+    a->sizeDelta = {300, 200};
+    c->Stretch();
+    std::vector<LayoutCase> cases = {
+        {"as built", [] {}, {100, 100}},
+        {"moved under another", [this] { c_->transform().SetParent(&a_->transform()); }, {300, 200}},
+        {"under an object without a rectangle",
+         [this] {
+             GameObject* plain = CreateGameObject("Plain", &a_->transform());
+             c_->transform().SetParent(&plain->transform());
+         },
+         {300, 200}},
+        {"a nested canvas in between",
+         [this] { c_->transform().parent()->gameObject().AddComponent<Canvas>(); },
+         {1920, 1080}},
+        {"the canvas itself", [this] { c_->gameObject().AddComponent<Canvas>(); }, {1920, 1080}},
+        {"its canvas removed and moved back",
+         [this] {
+             Destroy(c_->gameObject().GetComponent<Canvas>());
+             Frame();  // a destruction is carried out at the end of its frame
+             c_->transform().SetParent(&b_->transform());
+         },
+         {100, 100}},
+    };
+    for (const LayoutCase& lc : cases) {
+        SCOPED_TRACE(lc.name);
+        lc.change();
+        EXPECT_NEAR(c->size().x, lc.size.x, 1e-3f);
+        EXPECT_NEAR(c->size().y, lc.size.y, 1e-3f);
+        EXPECT_EQ(c->canvas(), Canvas::Of(c_->gameObject()));
     }
 }
 
