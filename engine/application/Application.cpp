@@ -29,6 +29,12 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
     else
         clock = std::make_unique<WallClock>();
     engine_ = std::make_unique<Engine>(std::move(clock));
+    if (options_.fast) {
+        // What must keep to the machine's pace (the profile's writes) reads the wall clock.
+        const auto start = std::chrono::steady_clock::now();
+        engine_->SetMachineClock(
+            [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
+    }
 
     RenderOptions render;
     render.title = options_.title;

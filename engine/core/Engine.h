@@ -100,6 +100,11 @@ public:
     const TimeState& time() const { return time_; }
     TimeState& MutableTime() { return time_; }
     double RealtimeSinceStartup() const { return clock_->Now() - clockStart_; }
+    // Seconds on the machine's own clock, for what must be paced by it whatever the engine's
+    // clock does: a fast run's simulated clock races far ahead of it. Real time unless
+    // SetMachineClock gave another reading.
+    double MachineTime() const { return machineClock_ ? machineClock_() : RealtimeSinceStartup(); }
+    void SetMachineClock(std::function<double()> clock) { machineClock_ = std::move(clock); }
     // The clock's reading when the engine began; real time counts from it.
     double clockStart() const { return clockStart_; }
 
@@ -165,6 +170,7 @@ private:
     std::optional<int64_t> stepBudget_;
     int64_t fixedStepCount_ = 0;
     std::function<void()> idleWait_;
+    std::function<double()> machineClock_;
     double clockStart_ = 0;
     Engine* previous_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
@@ -77,7 +78,11 @@ engine::Routine ProfileController::SaveCoroutine() {
     while (scheduleSave_) {
         scheduleSave_ = false;
         SaveInternal();
+        const double due = engine::Engine::Current().MachineTime() + 1;
         co_await engine::WaitForSecondsRealtime{1};
+        // And a second of the machine's clock: a fast run's clock races ahead, and a bot game
+        // there would write and flush the file dozens of times a second.
+        while (engine::Engine::Current().MachineTime() < due) co_await engine::NextFrame{};
     }
     saveInProgress_ = false;
 }

@@ -4,7 +4,8 @@
 //
 // Saves are coalesced: the first request writes at once, requests made in the following
 // second of real time are merged into one write at its end, and the saving routine ends after
-// one more quiet second. A request still pending when the controller goes away (the end of
+// one more quiet second. The second is also one of the machine's clock (Engine::MachineTime),
+// so a fast run writes no more often than a normal one. A request still pending when the controller goes away (the end of
 // the run) is written then, so a new best score is never lost to the wait.
 #include <filesystem>
 #include <string>

@@ -120,6 +120,37 @@ TEST_F(ProfileControllerTest, TheWaitRunsOnRealTimeWhileGameTimeStands) {
     engine::Time::SetTimeScale(1);
 }
 
+// A fast run's clock races ahead of the machine's: however many game seconds pass, the file is
+// written again only once a second of the machine's clock has passed too.
+TEST_F(ProfileControllerTest, AFastRunWritesNoMoreThanOnceASecondOfTheMachinesClock) {
+    Start();
+    double machine = 0;
+    engine_->SetMachineClock([&] { return machine; });
+    int writes = 0;
+    std::string last;
+    auto look = [&] {
+        if (std::filesystem::exists(Path()) && File() != last) ++writes, last = File();
+    };
+    profile_->Score.SetValue(5);
+    look();
+    ASSERT_EQ(writes, 1);
+    for (int frame = 0; frame < 16 * 10; ++frame) {  // ten seconds of the engine's clock
+        profile_->Score.SetValue(10 + frame);
+        engine_->Step(Frame);
+        look();
+    }
+    EXPECT_EQ(writes, 1) << "the machine's clock stood still";
+    machine = 0.999;
+    engine_->Step(Frame);
+    look();
+    EXPECT_EQ(writes, 1);
+    machine = 1.0;
+    engine_->Step(Frame);
+    look();
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(Plain(), ProfileText(10 + 16 * 10 - 1, {"Zandri"})) << "the newest best score, merged into one write";
+}
+
 TEST_F(ProfileControllerTest, OnlyScoresThatReachTheBestRequestASave) {
     Start();
     Counter best;
