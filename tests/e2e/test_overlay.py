@@ -293,8 +293,10 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
         loss, last = player.loss, player.last_update
         in_jar = [o for o in last["Orbs"] if o["State"] == 3]
         # Game time stands still after the loss: what the bot heard last is what stays.
+        # Closed connections and their reasons are in the game's log.
+        dropped = [line for line in game.lines if "closing the connection" in line or "closed a connection" in line]
         for page in (calm, quick):
-            with self.subTest(page=page is quick and "fast" or "calm"):
+            with self.subTest(page=page is quick and "fast" or "calm", dropped=dropped):
                 await page.wait_for(f"document.getElementById('score').textContent === '{loss['Score']}'"
                                     f" && document.getElementById('best').textContent === '{loss['Highscore']}'"
                                     f" && document.getElementById('jar').dataset.orbs === '{len(in_jar)}'",
