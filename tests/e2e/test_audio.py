@@ -86,9 +86,12 @@ class Audio(unittest.TestCase):
         self.assertGreater(seconds - start, 2.0, f"the music took {start:.1f} s to start")
         late = rms(a, start + 1.4, seconds)
         self.assertGreater(late, 300, "the music is heard once it has faded in")
-        # The fade-in starts with the music's first sound, however late that comes.
+        # The fade-in starts with the music's first sound, however late that comes. It rises by
+        # frames, and a slow (sanitized, loaded) build's frames can be a third of a second apart,
+        # so the first moments may already be a third of the way up; a piece that started at full
+        # level would be there at once.
         early = rms(a, start, start + 0.15)
-        self.assertLess(early, late / 3, f"it fades in rather than starting at full level (started {start:.1f} s in)")
+        self.assertLess(early, late / 2, f"it fades in rather than starting at full level (started {start:.1f} s in)")
 
     def test_master_volume_zero_is_silence(self):
         write_config(self.dir, MasterVolume=0.0)
