@@ -5,6 +5,7 @@ The port is fixed and other programs on this machine may use it too: a game that
 waits until it is free and starts again.
 """
 import json
+import mmap
 import os
 import re
 import signal
@@ -131,6 +132,13 @@ class Game:
     def stop(self):
         self._end()
         self.folder.cleanup()
+
+
+def sanitized(path):
+    """True when the program at `path` carries AddressSanitizer: slower frames, and an allocator
+    that keeps freed blocks in quarantine (256 MiB by default) and adds shadow memory."""
+    with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+        return m.find(b"__asan_init") >= 0
 
 
 def default_quit_signals():

@@ -18,6 +18,8 @@ import unittest
 
 import websockets
 
+from orbgame import sanitized
+
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 PORT = 3141
 RATE = 44100
@@ -75,7 +77,7 @@ class Audio(unittest.TestCase):
         # The music is made on a thread of its own and starts once it is ready, which takes a
         # slow (sanitized, loaded) machine a few seconds: the run is long enough for that, and
         # the fade is measured from the music's first sound.
-        proc = windowed(self.dir, self.out, "--scene", "Menu", "--seconds", "10", "--log")
+        proc = windowed(self.dir, self.out, "--scene", "Menu", "--seconds", "20", "--log")
         a, err = self.finish(proc)
         self.assertIn("Playing sound through SDL's disk audio driver", err)
         self.assertIn("Zandri (Character)", err)
@@ -87,11 +89,12 @@ class Audio(unittest.TestCase):
         late = rms(a, start + 1.4, seconds)
         self.assertGreater(late, 300, "the music is heard once it has faded in")
         # The fade-in starts with the music's first sound, however late that comes. It rises by
-        # frames, and a slow (sanitized, loaded) build's frames can be a third of a second apart,
-        # so the first moments may already be a third of the way up; a piece that started at full
-        # level would be there at once.
+        # frames, and a sanitized build's frames on a loaded machine can be a third of a second
+        # apart, so there its first moments may already be half way up; a piece that started at
+        # full level would be there at once.
         early = rms(a, start, start + 0.15)
-        self.assertLess(early, late / 2, f"it fades in rather than starting at full level (started {start:.1f} s in)")
+        bound = late * (0.75 if sanitized(BIN) else 1 / 3)
+        self.assertLess(early, bound, f"it fades in rather than starting at full level (started {start:.1f} s in)")
 
     def test_master_volume_zero_is_silence(self):
         write_config(self.dir, MasterVolume=0.0)

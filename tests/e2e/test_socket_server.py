@@ -8,7 +8,6 @@ someone else waits for it and tries again.
 """
 import asyncio
 import json
-import mmap
 import os
 import signal
 import socket
@@ -22,7 +21,7 @@ import unittest
 import websocket  # websocket-client
 import websockets
 
-from orbgame import BUSY, CLOSED, LISTENING, OPENED, PORT, SENT, TIMEOUT, Game
+from orbgame import BUSY, CLOSED, LISTENING, OPENED, PORT, SENT, TIMEOUT, Game, sanitized
 
 BIN = sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 URL = f"ws://127.0.0.1:{PORT}/"
@@ -49,13 +48,6 @@ def profile_plain(path, key):
     if r.returncode != 0:
         raise AssertionError(f"openssl cannot decrypt {path}: {r.stderr!r}")
     return json.loads(r.stdout)
-
-
-def sanitized(path):
-    """True when the program at `path` carries AddressSanitizer, whose allocator keeps freed
-    blocks in quarantine (256 MiB by default) and adds shadow memory to the resident size."""
-    with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
-        return m.find(b"__asan_init") >= 0
 
 
 def resident_kib(pid):
