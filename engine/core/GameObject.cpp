@@ -28,13 +28,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     float worldRot = rotation();
     bool wasActive = owner_.activeInHierarchy();
     if (parent_) {
+        // The tree it leaves changes as much as the one it joins.
+        parent_->owner_.MarkTreeChanged();
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     Touch();
-    GameObject::MarkHierarchyChanged();
+    owner_.MarkTreeChanged();
 
     // An object moved under a parent of another scene becomes that scene's.
     Scene* target = parent ? parent->gameObject().scene() : owner_.scene();
@@ -124,10 +126,18 @@ bool Transform::IsChildOf(const Transform& other) const {
 }
 
 GameObject::GameObject(std::string n, Scene* scene) : name(std::move(n)), transform_(*this), scene_(scene) {
-    MarkHierarchyChanged();
+    MarkTreeChanged();
 }
 
+// Objects are freed once their tree is cut loose from its parent (which marked that parent's
+// tree), parents before children: the parent chain may already be gone here.
 GameObject::~GameObject() { MarkHierarchyChanged(); }
+
+const GameObject& GameObject::Root() const {
+    const Transform* t = &transform_;
+    while (t->parent()) t = t->parent();
+    return t->gameObject();
+}
 
 bool GameObject::activeInHierarchy() const {
     if (activeAtVersion_ == hierarchyVersion_) return activeInHierarchy_;
@@ -143,7 +153,7 @@ void GameObject::SetActive(bool value) {
     if (value == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = value;
-    MarkHierarchyChanged();
+    MarkTreeChanged();
     bool now = activeInHierarchy();
     if (live_ && was != now) Engine::Current().OnTreeActiveChanged(this, now);
 }
@@ -152,7 +162,7 @@ void GameObject::AddComponentInternal(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->AttachTo(this);
     components_.push_back(std::move(c));
-    MarkHierarchyChanged();
+    MarkTreeChanged();
     if (live_ && activeInHierarchy() && !destroyRequested_) Engine::Current().Wake(raw);
 }
 
@@ -160,7 +170,7 @@ void GameObject::RemoveComponentNow(Component* c) {
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
                       components_.end());
-    MarkHierarchyChanged();
+    MarkTreeChanged();
 }
 
 bool GameObject::Visit(bool includeInactive, const std::function<bool(const GameObject&)>& f) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Affine2.h"
@@ -105,10 +106,16 @@ public:
     // woken. Objects being built (scene load, template) are not live yet.
     bool IsLive() const { return live_; }
     // Counts changes of any object tree: an object made or freed, a parent, an active flag, a
-    // component added or removed. What is worked out from the trees (a canvas's draw order, the
-    // canvas groups above a control) is worked out again only when this has moved on.
+    // component added or removed. What is worked out from the trees (the canvas groups above a
+    // control, whether an object is active) is worked out again only when this has moved on.
     static uint64_t HierarchyVersion() { return hierarchyVersion_; }
     static void MarkHierarchyChanged() { ++hierarchyVersion_; }
+    // The same count as of the last change within this object's own tree (the tree of its
+    // topmost ancestor). Costly answers about one tree (a canvas numbering its graphics) keep
+    // while other trees change: a new orb under the field does not renumber the interface.
+    uint64_t TreeVersion() const { return Root().treeVersion_; }
+    // Marks a change within this object's tree (and so of the trees as a whole).
+    void MarkTreeChanged() { Root().treeVersion_ = ++hierarchyVersion_; }
     bool IsDestroyRequested() const { return destroyRequested_; }
 
     template <class T, class... A>
@@ -175,7 +182,12 @@ private:
     // Calls f on this object and its descendants (pre-order) while f returns true.
     bool Visit(bool includeInactive, const std::function<bool(const GameObject&)>& f) const;
 
+    const GameObject& Root() const;
+    GameObject& Root() { return const_cast<GameObject&>(std::as_const(*this).Root()); }
+
     static inline uint64_t hierarchyVersion_ = 0;
+    // HierarchyVersion() at the last change within the tree, kept on the tree's topmost object.
+    uint64_t treeVersion_ = 0;
     Transform transform_;
     Scene* scene_;
     bool activeSelf_ = true;

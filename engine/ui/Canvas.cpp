@@ -11,14 +11,19 @@
 namespace engine {
 namespace {
 
-void Collect(const GameObject& g, const Canvas* owner, std::vector<Graphic*>& out) {
+// Numbers the graphics of g and its active descendants in hierarchy order, from `next` on.
+void Number(const GameObject& g, const Canvas* owner, int base, int& next) {
     if (!g.activeSelf()) return;
-    for (auto* graphic : g.GetComponents<Graphic>()) out.push_back(graphic);
+    for (auto& c : g.Components())
+        if (auto* graphic = ComponentAs<Graphic>(c.get())) {
+            graphic->sortingOrder = base + std::min(next, Canvas::DrawOrderStride - 1);
+            ++next;
+        }
     for (const Transform* child : g.transform().children()) {
         const GameObject& c = child->gameObject();
         // A nested canvas orders its own graphics.
         if (auto* nested = c.GetComponent<Canvas>(); nested && nested != owner) continue;
-        Collect(c, owner, out);
+        Number(c, owner, base, next);
     }
 }
 }  // namespace
@@ -78,21 +83,15 @@ Canvas* Canvas::Of(const GameObject& object) {
 }
 
 void Canvas::Update() {
-    if (orderedAtVersion_ == GameObject::HierarchyVersion() && orderedSortingOrder_ == sortingOrder) return;
+    if (orderedAtVersion_ == gameObject().TreeVersion() && orderedSortingOrder_ == sortingOrder) return;
     RefreshDrawOrder();
 }
 
 void Canvas::RefreshDrawOrder() {
-    orderedAtVersion_ = GameObject::HierarchyVersion();
+    orderedAtVersion_ = gameObject().TreeVersion();
     orderedSortingOrder_ = sortingOrder;
-    std::vector<Graphic*> graphics;
-    Collect(gameObject(), this, graphics);
-    int base = sortingOrder * DrawOrderStride;
-    int index = 0;
-    for (Graphic* g : graphics) {
-        g->sortingOrder = base + std::min(index, DrawOrderStride - 1);
-        ++index;
-    }
+    int next = 0;
+    Number(gameObject(), this, sortingOrder * DrawOrderStride, next);
 }
 
 void Canvas::RefreshAllDrawOrders() {

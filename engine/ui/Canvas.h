@@ -8,9 +8,9 @@
 //
 // Graphics draw in the order of the hierarchy (later siblings on top). The canvas keeps that
 // order by giving each of its graphics a renderer sortingOrder of
-// sortingOrder * DrawOrderStride + its position in the hierarchy, refreshed in the frames after
-// an object tree changed or its own sortingOrder did (not in every frame: walking the UI tree is
-// the costliest thing a frame could do with it).
+// sortingOrder * DrawOrderStride + its position in the hierarchy, refreshed in the frame after
+// its own object tree changed or its sortingOrder did (not in every frame, nor after a change in
+// another tree: walking the UI tree is the costliest thing a frame could do with it).
 #include <cstdint>
 #include <vector>
 
@@ -71,7 +71,7 @@ public:
     void Update() override;
 
 private:
-    // What the order was last worked out from; the version starts at one no tree has.
+    // The tree version the order was last worked out from; it starts at one no tree has.
     uint64_t orderedAtVersion_ = ~uint64_t{0};
     int orderedSortingOrder_ = 0;
     // The root canvas, looked up again only after an object tree changed (every layout

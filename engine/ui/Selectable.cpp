@@ -45,7 +45,8 @@ bool Selectable::IsInteractable() const {
     if (groupsAtVersion_ != GameObject::HierarchyVersion()) {
         groups_.clear();
         for (const Transform* t = &transform(); t; t = t->parent())
-            for (const CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) groups_.push_back(g);
+            for (auto& c : t->gameObject().Components())
+                if (const CanvasGroup* g = ComponentAs<CanvasGroup>(c.get())) groups_.push_back(g);
         groupsAtVersion_ = GameObject::HierarchyVersion();
     }
     // As CanvasGroup::InteractableOf: a disabled group has no say.

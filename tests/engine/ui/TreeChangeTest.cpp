@@ -61,6 +61,49 @@ TEST_F(TreeChanges, DrawOrderFollowsEachKindOfChangeInTheNextFrame) {
     }
 }
 
+// Changes in another tree (the play field's orbs, say) leave the canvas's numbers alone; a
+// graphic that comes over from that tree, or a canvas that moves into another tree, is numbered.
+// A number the canvas did not give shows whether it numbered again.
+TEST_F(TreeChanges, DrawOrderKeepsWhileOnlyOtherTreesChange) {
+    GameObject* field = CreateGameObject("Field");
+    GameObject* orb = nullptr;
+    Image* stray = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool renumbered;
+    };
+    std::vector<Case> cases = {
+        {"an object made in another tree", [&] { orb = CreateGameObject("Orb", &field->transform()); }, false},
+        {"a component added there", [&] { orb->AddComponent<CanvasGroup>(); }, false},
+        {"switched off and on",
+         [&] {
+             orb->SetActive(false);
+             orb->SetActive(true);
+         },
+         false},
+        {"destroyed", [&] { Destroy(orb); }, false},
+        {"a graphic made there",
+         [&] {
+             stray = Panel("Stray", &field->transform(), {0, 0}, {5, 5}, Color{});
+         },
+         false},
+        {"and moved into the canvas", [&] { stray->transform().SetParent(&canvasRect_->transform()); }, true},
+        {"the canvas's own tree moved under the other",
+         [&] { canvasRect_->transform().SetParent(&field->transform()); }, true},
+        {"a change in the tree it joined", [&] { CreateGameObject("Orb", &field->transform()); }, true},
+    };
+    Frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a_->sortingOrder = -7;
+        c.change();
+        Frame(2);  // a destruction is carried out at the end of its frame
+        EXPECT_EQ(a_->sortingOrder != -7, c.renumbered);
+    }
+    EXPECT_EQ(Order(), (std::vector<std::string>{"A", "B", "C", "Stray"}));
+}
+
 TEST_F(TreeChanges, DrawOrderFollowsTheCanvasSortingOrder) {
     Frame();
     canvas_->sortingOrder = 3;
