@@ -190,10 +190,16 @@ void BM_RawBox2D(benchmark::State& state) {
     Field& field = SharedField();
     std::unique_ptr<b2World> raw;
     auto& physics = field.physics();
+    double box2dMs = 0;
     Cycle(
-        state, field, [&] { raw->Step(Dt, physics.velocityIterations, physics.positionIterations); },
+        state, field,
+        [&] {
+            raw->Step(Dt, physics.velocityIterations, physics.positionIterations);
+            box2dMs += raw->GetProfile().step;
+        },
         [&] { raw = CopyOf(physics.world()); });
     state.counters["bodies"] = static_cast<double>(raw->GetBodyCount());
+    state.counters["in_box2d_us"] = box2dMs * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_Frame(benchmark::State& state) {

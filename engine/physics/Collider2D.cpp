@@ -53,6 +53,10 @@ void Collider2D::Attach() {
     def.friction = friction_;
     def.restitution = bounciness_;
     def.isSensor = isTrigger_;
+    // A trigger reports nothing (see the header), so its shapes pair with no other shape: Box2D
+    // would otherwise keep a contact with every shape inside it and test that overlap in each
+    // step, for a report that is dropped. Point tests are the collider's own geometry.
+    if (isTrigger_) def.filter.maskBits = 0;
     def.userData.pointer = reinterpret_cast<uintptr_t>(this);
     AddShapes(*body_, def, transform().lossyScale(), fixtures_);
     world_->AddCollider(this);
@@ -160,12 +164,20 @@ void PolygonCollider2D::SetPath(int index, std::vector<Vec2> points) {
     if (index < 0) return;
     if (index >= pathCount()) paths_.resize(static_cast<size_t>(index) + 1);
     paths_[static_cast<size_t>(index)] = std::move(points);
+    FindBoxes();
     Rebuild();
 }
 
 void PolygonCollider2D::SetPaths(std::vector<std::vector<Vec2>> paths) {
     paths_ = std::move(paths);
+    FindBoxes();
     Rebuild();
+}
+
+void PolygonCollider2D::FindBoxes() {
+    boxes_.assign(paths_.size(), std::nullopt);
+    for (size_t i = 0; i < paths_.size(); ++i)
+        if (outline::AlignedBox box; outline::AsAlignedBox(paths_[i], box)) boxes_[i] = box;
 }
 
 void PolygonCollider2D::SetBox(Vec2 size) {
@@ -222,8 +234,10 @@ void PolygonCollider2D::AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, s
 
 bool PolygonCollider2D::ContainsLocal(Vec2 local) const {
     bool inside = false;
-    for (auto& path : paths_)
-        if (path.size() >= 3 && outline::Contains(path, local)) inside = !inside;
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        const auto& box = boxes_[i];
+        if (box ? box->Contains(local) : paths_[i].size() >= 3 && outline::Contains(paths_[i], local)) inside = !inside;
+    }
     return inside;
 }
 

@@ -8,9 +8,11 @@
 // A trigger collider is a sensor: it overlaps without pushing and reports no collisions.
 #include <box2d/box2d.h>
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/physics/Outline.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -114,8 +116,13 @@ protected:
     bool ContainsLocal(Vec2 local) const override;
 
 private:
+    // Point tests for the paths that are boxes along the axes (the usual regions) compare
+    // instead of dividing along every edge; worked out when the paths are set.
+    void FindBoxes();
+
     PathMode pathMode_ = PathMode::Solid;
     std::vector<std::vector<Vec2>> paths_;
+    std::vector<std::optional<outline::AlignedBox>> boxes_;  // one per path
 };
 
 }  // namespace engine

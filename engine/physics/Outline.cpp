@@ -157,4 +157,18 @@ bool Contains(const std::vector<Vec2>& points, Vec2 p) {
     return inside;
 }
 
+bool AsAlignedBox(const std::vector<Vec2>& points, AlignedBox& box) {
+    if (points.size() != 4) return false;
+    // Each side keeps one coordinate, and the sides turn between the two axes.
+    for (size_t i = 0; i < 4; ++i) {
+        Vec2 a = points[i], b = points[(i + 1) % 4], c = points[(i + 2) % 4];
+        bool vertical = a.x == b.x, horizontal = a.y == b.y;
+        if (vertical == horizontal) return false;
+        if (vertical ? b.y != c.y : b.x != c.x) return false;
+    }
+    box.lo = {std::min(points[0].x, points[2].x), std::min(points[0].y, points[2].y)};
+    box.hi = {std::max(points[0].x, points[2].x), std::max(points[0].y, points[2].y)};
+    return box.lo.x < box.hi.x && box.lo.y < box.hi.y;
+}
+
 }  // namespace engine::outline

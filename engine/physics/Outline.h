@@ -23,4 +23,14 @@ std::vector<std::vector<Vec2>> ConvexPieces(const std::vector<Vec2>& points, int
 // Even-odd rule: inside when a ray from the point crosses the outline an odd number of times.
 bool Contains(const std::vector<Vec2>& points, Vec2 p);
 
+// An outline of four corners whose sides run along the axes, by its lower and upper corners.
+// For such an outline Contains(points, p) is exactly lo <= p < hi on both axes (points on the
+// lower and left sides inside, on the upper and right sides outside), without its divisions.
+struct AlignedBox {
+    Vec2 lo, hi;
+    bool Contains(Vec2 p) const { return p.x >= lo.x && p.x < hi.x && p.y >= lo.y && p.y < hi.y; }
+};
+// The box an outline is, if it is one.
+bool AsAlignedBox(const std::vector<Vec2>& points, AlignedBox& box);
+
 }  // namespace engine::outline

@@ -72,7 +72,14 @@ TEST_F(Overlap, ATriggerOverlapsWithoutPushingOrReporting) {
         o.AddComponent<test::ContactRecorder>();
     });
     GameObject* ball = Ball({0, 0});
-    Step(20);
+    auto* area = region->GetComponent<PolygonCollider2D>();
+    Step(1);
+    EXPECT_TRUE(area->OverlapPoint(Vec2(ball->transform().position())));
+    // A trigger's shape pairs with no other: Box2D would otherwise keep a contact with every
+    // body inside it and test their overlap in every step, for reports nobody hears.
+    EXPECT_EQ(world_.world().GetContactCount(), 0);
+    EXPECT_FALSE(area->fixtures().empty()) << "its shape is still in the world";
+    Step(19);
     EXPECT_LT(ball->transform().position().y, -0.5f) << "falls freely through the region";
     EXPECT_TRUE(Heard(ball).heard.empty());
     EXPECT_TRUE(Heard(region).heard.empty());
@@ -126,6 +133,36 @@ TEST(Outline, CleaningDropsRepeatedAndStraightPoints) {
     auto clean = outline::Clean({{0, 0}, {0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0.001f}}, 0.01f);
     EXPECT_EQ(clean, (std::vector<Vec2>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
     EXPECT_TRUE(outline::Clean({{0, 0}, {1, 0}, {2, 0}}, 0.01f).size() < 3) << "a straight line encloses nothing";
+}
+
+// Regions that are boxes along the axes take a shorter point test; it must answer as the
+// crossing test does everywhere, on the sides and corners too, whichever way the box was drawn.
+TEST(Outline, ABoxAlongTheAxesAnswersPointTestsAsItsOutlineDoes) {
+    struct Case {
+        const char* name;
+        std::vector<Vec2> outline;
+        bool box;
+    };
+    const std::vector<Case> cases = {
+        {"counter-clockwise from the lower left", {{-2, -1}, {3, -1}, {3, 4}, {-2, 4}}, true},
+        {"clockwise from the upper right", {{3, 4}, {3, -1}, {-2, -1}, {-2, 4}}, true},
+        {"starting with an upright side", {{-2, 4}, {-2, -1}, {3, -1}, {3, 4}}, true},
+        {"turned a little", {{-2, -1}, {3, -1.01f}, {3, 4}, {-2, 4}}, false},
+        {"a diamond", {{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, false},
+        {"crossing itself", {{-2, -1}, {3, 4}, {3, -1}, {-2, 4}}, false},
+        {"no width", {{1, -1}, {1, -1}, {1, 4}, {1, 4}}, false},
+        {"five corners", {{-2, -1}, {3, -1}, {3, 4}, {0, 4}, {-2, 4}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outline::AlignedBox box;
+        ASSERT_EQ(outline::AsAlignedBox(c.outline, box), c.box);
+        if (!c.box) continue;
+        // Every corner, side and a point off each, on a grid through them.
+        for (float x : {-3.0f, -2.0f, -1.999f, 0.5f, 2.999f, 3.0f, 3.5f})
+            for (float y : {-2.0f, -1.0f, -0.999f, 1.5f, 3.999f, 4.0f, 5.0f})
+                EXPECT_EQ(box.Contains({x, y}), outline::Contains(c.outline, {x, y})) << x << ", " << y;
+    }
 }
 
 }  // namespace
