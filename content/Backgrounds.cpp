@@ -28,7 +28,9 @@ void ViewBackground::Update() {
     auto* renderer = gameObject().GetComponent<engine::SpriteRenderer>();
     if (!camera || !renderer) return;
     engine::Vec3 at = camera->transform().position();
-    transform().SetPosition({at.x, at.y, 0});
+    // Only a camera that moved moves it (an unchanged transform keeps its change stamp).
+    if (engine::Vec3 now = transform().position(); now.x != at.x || now.y != at.y || now.z != 0)
+        transform().SetPosition({at.x, at.y, 0});
     // A little larger than the view, so that no edge shows while the window is being resized.
     engine::Vec2 view{2 * camera->orthographicSize * camera->aspect() + 0.5f, 2 * camera->orthographicSize + 0.5f};
     if (renderer->sprite && !Differs(view, drawnFor_)) return;

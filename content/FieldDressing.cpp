@@ -38,7 +38,7 @@ void LossLineGlow::Update() {
         r->color = {Calm.r + (Alarm.r - Calm.r) * pulse, Calm.g + (Alarm.g - Calm.g) * pulse,
                     Calm.b + (Alarm.b - Calm.b) * pulse, Calm.a + (Alarm.a - Calm.a) * pulse};
         float s = 1 + 0.35f * pulse;
-        transform().SetLocalScale({1, s});
+        if (transform().localScale() != engine::Vec2{1, s}) transform().SetLocalScale({1, s});
     }
 }
 

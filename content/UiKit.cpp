@@ -239,7 +239,8 @@ void FitInParent::Update() {
     if (!parent || Content.x <= 0 || Content.y <= 0) return;
     Vec2 room = parent->size();
     float scale = std::min({1.0f, room.x / Content.x, room.y / Content.y});
-    transform().SetLocalScale({scale, scale});
+    // A fit that holds leaves the transform's change stamp alone.
+    if (transform().localScale() != Vec2{scale, scale}) transform().SetLocalScale({scale, scale});
 }
 
 engine::Image* AddOrb(engine::Transform* parent, int level, Vec2 center, float diameter) {
