@@ -36,6 +36,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     Touch();
+    owner_.RefreshActiveInHierarchy();
     owner_.MarkTreeChanged();
 
     // An object moved under a parent of another scene becomes that scene's.
@@ -139,20 +140,20 @@ const GameObject& GameObject::Root() const {
     return t->gameObject();
 }
 
-bool GameObject::activeInHierarchy() const {
-    if (activeAtVersion_ == hierarchyVersion_) return activeInHierarchy_;
-    bool active = activeSelf_;
-    if (active)
-        if (const Transform* p = transform_.parent()) active = p->gameObject().activeInHierarchy();
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* p = transform_.parent();
+    bool active = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+    // The descendants' flags follow from this one: unchanged, they are right as they are.
+    if (active == activeInHierarchy_) return;
     activeInHierarchy_ = active;
-    activeAtVersion_ = hierarchyVersion_;
-    return active;
+    for (const Transform* child : transform_.children()) child->gameObject().RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool value) {
     if (value == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = value;
+    RefreshActiveInHierarchy();
     MarkTreeChanged();
     bool now = activeInHierarchy();
     if (live_ && was != now) Engine::Current().OnTreeActiveChanged(this, now);

@@ -99,7 +99,7 @@ public:
     bool CompareTag(std::string_view t) const { return tag == t; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool value);
 
     // Live objects belong to a running scene: their components have been (or are being)
@@ -107,7 +107,7 @@ public:
     bool IsLive() const { return live_; }
     // Counts changes of any object tree: an object made or freed, a parent, an active flag, a
     // component added or removed. What is worked out from the trees (the canvas groups above a
-    // control, whether an object is active) is worked out again only when this has moved on.
+    // control, who lays out a rectangle) is worked out again only when this has moved on.
     static uint64_t HierarchyVersion() { return hierarchyVersion_; }
     static void MarkHierarchyChanged() { ++hierarchyVersion_; }
     // The same count as of the last change within this object's own tree (the tree of its
@@ -183,6 +183,9 @@ private:
     bool Visit(bool includeInactive, const std::function<bool(const GameObject&)>& f) const;
 
     const GameObject& Root() const;
+    friend class Transform;  // SetParent refreshes the flags of the tree it moves
+    // Works activeInHierarchy_ out again for this object and, where it changed, its descendants.
+    void RefreshActiveInHierarchy();
     GameObject& Root() { return const_cast<GameObject&>(std::as_const(*this).Root()); }
 
     static inline uint64_t hierarchyVersion_ = 0;
@@ -191,10 +194,9 @@ private:
     Transform transform_;
     Scene* scene_;
     bool activeSelf_ = true;
-    // activeInHierarchy() as of a hierarchy version: every component's every step asks, and
-    // only an active flag or a parent (both move the version on) can change the answer.
-    mutable bool activeInHierarchy_ = true;
-    mutable uint64_t activeAtVersion_ = ~uint64_t{0};
+    // Kept up to date by the only two things that change it, an active flag and a parent, for
+    // the part of the tree they change: every component's every step asks.
+    bool activeInHierarchy_ = true;
     bool live_ = false;
     bool destroyRequested_ = false;
     std::vector<std::unique_ptr<Component>> components_;
