@@ -15,6 +15,7 @@ namespace content {
 // On an object with a sprite renderer: fills the main camera's view, wherever it looks.
 class ViewBackground : public engine::Component {
 public:
+    static constexpr bool UpdateServesDrawingOnly = true;
     void Update() override;
 
 private:
@@ -24,6 +25,7 @@ private:
 // On a UI image stretched over its canvas: fills the image's rectangle.
 class CanvasBackground : public engine::Component {
 public:
+    static constexpr bool UpdateServesDrawingOnly = true;
     void Update() override;
 
 private:

@@ -19,6 +19,7 @@ public:
     engine::Color Calm = engine::Color::Hex(0xE8A5A0, 0.75f);
     engine::Color Alarm = engine::Color::Hex(0xFF3B3B, 1.0f);
 
+    static constexpr bool UpdateServesDrawingOnly = true;
     void Update() override;
 
 private:

@@ -88,6 +88,7 @@ public:
 class FitInParent : public engine::Component {
 public:
     Vec2 Content;
+    static constexpr bool UpdateServesDrawingOnly = true;
     void Update() override;
 };
 

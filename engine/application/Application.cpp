@@ -29,6 +29,8 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
     else
         clock = std::make_unique<WallClock>();
     engine_ = std::make_unique<Engine>(std::move(clock));
+    // Nothing is drawn headless: the updates that only prepare drawing are left out.
+    engine_->SetDrawing(!options_.headless);
     if (options_.fast) {
         // What must keep to the machine's pace (the profile's writes) reads the wall clock.
         const auto start = std::chrono::steady_clock::now();

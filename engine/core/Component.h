@@ -38,9 +38,7 @@ public:
         return &cls;
     }
     // The answer for `query` when it is known: 1 is a, 0 is not, -1 not asked yet.
-    int Knows(const ComponentClass* query) const {
-        return query->id_ < answers_.size() ? answers_[query->id_] : -1;
-    }
+    int Knows(const ComponentClass* query) const { return query->id_ < answers_.size() ? answers_[query->id_] : -1; }
     void Remember(const ComponentClass* query, bool is) const {
         if (query->id_ >= answers_.size()) answers_.resize(query->id_ + 1, -1);
         answers_[query->id_] = is ? 1 : 0;
@@ -94,6 +92,12 @@ public:
     void StopAllCoroutines();
     bool IsRunning(RoutineHandle handle) const;
 
+    // A class whose Update only prepares what is drawn (tints, draw order, a layout fit, a
+    // picture that follows the camera), so that nothing else the game does depends on it, says
+    // so with `static constexpr bool UpdateServesDrawingOnly = true;`; a run that draws nothing
+    // then never calls that Update. A subclass that adds more to Update sets it false again.
+    static constexpr bool UpdateServesDrawingOnly = false;
+
     // Lifecycle steps.
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -115,6 +119,8 @@ public:
         // the many components without a per-step body cost nothing per step.
         bool fixedStep = true;
         bool frameStep = true;
+        // Whether the class's Update only serves drawing (UpdateServesDrawingOnly above).
+        bool drawingOnly = false;
         // The class the component was made as; null for one made outside AddComponent.
         const detail::ComponentClass* type = nullptr;
     };

@@ -132,7 +132,7 @@ void Engine::Wake(Component* c) {
     if (st.awoken) return;
     st.awoken = true;
     if (st.fixedStep) fixedSteppers_.push_back(c);
-    if (st.frameStep) frameSteppers_.push_back(c);
+    if (st.frameStep && (drawing_ || !st.drawingOnly)) frameSteppers_.push_back(c);
     c->Awake();
     if (c->enabled() && c->gameObject().activeInHierarchy() && !Stopped(c)) Enable(c);
 }

@@ -100,6 +100,12 @@ public:
     const TimeState& time() const { return time_; }
     TimeState& MutableTime() { return time_; }
     double RealtimeSinceStartup() const { return clock_->Now() - clockStart_; }
+    // Whether what the frames produce is drawn. A run that draws nothing (headless) leaves out
+    // the Update of every component whose Update serves drawing only (see
+    // Component::UpdateServesDrawingOnly); set before the first scene is built.
+    bool drawing() const { return drawing_; }
+    void SetDrawing(bool drawing) { drawing_ = drawing; }
+
     // Seconds on the machine's own clock, for what must be paced by it whatever the engine's
     // clock does: a fast run's simulated clock races far ahead of it. Real time unless
     // SetMachineClock gave another reading.
@@ -171,6 +177,7 @@ private:
     int64_t fixedStepCount_ = 0;
     std::function<void()> idleWait_;
     std::function<double()> machineClock_;
+    bool drawing_ = true;
     double clockStart_ = 0;
     Engine* previous_ = nullptr;
 };

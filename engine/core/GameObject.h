@@ -126,6 +126,7 @@ public:
         // Component and T overrides it.
         raw->EngineState().fixedStep = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
         raw->EngineState().frameStep = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+        raw->EngineState().drawingOnly = T::UpdateServesDrawingOnly;
         raw->EngineState().type = detail::ComponentClass::Of<T>();
         AddComponentInternal(std::move(c));
         return raw;

@@ -98,6 +98,8 @@ public:
     // Every control that exists, in creation order.
     static const std::vector<Selectable*>& All();
 
+    // Each frame's Update applies the state's tint and scale, which only show.
+    static constexpr bool UpdateServesDrawingOnly = true;
     void Update() override;
     void OnDisable() override;
 

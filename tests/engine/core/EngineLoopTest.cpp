@@ -32,6 +32,19 @@ private:
     std::string name_;
 };
 
+// Its Update only prepares what is drawn; its other steps are the game's.
+class Decoration : public Recorder {
+public:
+    using Recorder::Recorder;
+    static constexpr bool UpdateServesDrawingOnly = true;
+};
+// A subclass that does more in Update than drawing.
+class BusyDecoration : public Decoration {
+public:
+    using Decoration::Decoration;
+    static constexpr bool UpdateServesDrawingOnly = false;
+};
+
 class PhysicsProbe : public System {
 public:
     void BeginFrame() override { Note("input"); }
@@ -85,6 +98,29 @@ TEST_F(EngineLoop, FixedStepsRunBeforePhysicsAndUpdatesAfter) {
     engine.Step(0.01);  // not enough for a fixed step
     EXPECT_EQ(log, (std::vector<std::string>{"input", "A.Update", "render"}));
     engine.RemoveSystem(&probe);
+}
+
+TEST_F(EngineLoop, ARunThatDrawsNothingLeavesOutTheUpdatesThatOnlyServeDrawing) {
+    for (bool drawing : {true, false}) {
+        SCOPED_TRACE(drawing ? "drawing" : "drawing nothing");
+        log.clear();
+        Engine engine;
+        engine.SetDrawing(drawing);
+        GameObject* g = CreateGameObject("g");
+        g->AddComponent<Recorder>("A");
+        g->AddComponent<Decoration>("D");
+        g->AddComponent<BusyDecoration>("B");
+        engine.Step(0.02);
+        std::vector<std::string> expected = {"A.Start",       "D.Start",       "B.Start", "A.FixedUpdate",
+                                             "D.FixedUpdate", "B.FixedUpdate", "A.Update"};
+        if (drawing) expected.push_back("D.Update");
+        expected.push_back("B.Update");
+        std::vector<std::string> steps;
+        for (const std::string& line : log)
+            if (line.find("Awake") == std::string::npos && line.find("OnEnable") == std::string::npos)
+                steps.push_back(line);
+        EXPECT_EQ(steps, expected);
+    }
 }
 
 TEST_F(EngineLoop, ObjectCreatedDuringUpdateStartsBeforeItsFirstStepNextFrame) {
