@@ -43,12 +43,15 @@ void EraseValue(std::vector<T>& v, const T& value) {
 namespace detail {
 
 bool ChainSnapshot::Matches(const Transform& t) const {
+    if (matchedAt_ == Transform::ChangeClock() && length_ > 0 && chain_[0] == &t) return true;
     int i = 0;
     for (const Transform* p = &t; p; p = p->parent(), ++i) {
         if (i >= length_) return false;
         if (chain_[static_cast<size_t>(i)] != p || p->changeStamp() > takenAt_) return false;
     }
-    return i == length_;
+    if (i != length_) return false;
+    matchedAt_ = Transform::ChangeClock();
+    return true;
 }
 
 void ChainSnapshot::Take(const Transform& t) {
@@ -62,6 +65,7 @@ void ChainSnapshot::Take(const Transform& t) {
     }
     length_ = i;
     takenAt_ = Transform::ChangeClock();
+    matchedAt_ = takenAt_;
 }
 
 }  // namespace detail

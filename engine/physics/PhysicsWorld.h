@@ -43,12 +43,18 @@ class ChainSnapshot {
 public:
     bool Matches(const Transform& t) const;
     void Take(const Transform& t);
-    void Clear() { length_ = -1; }
+    void Clear() {
+        length_ = -1;
+        matchedAt_ = ~uint64_t{0};
+    }
 
 private:
     static constexpr int Depth = 6;  // deeper chains are recomputed every time
     std::array<const Transform*, Depth> chain_{};
     uint64_t takenAt_ = 0;  // Transform::ChangeClock() when taken
+    // Transform::ChangeClock() when the chain was last found to match: while no transform has
+    // been touched since, it still does, without a walk (a step reads each body several times).
+    mutable uint64_t matchedAt_ = ~uint64_t{0};
     int length_ = -1;
 };
 

@@ -105,20 +105,35 @@ TEST_F(Bodies, EveryWayOfPlacingTheObjectOrAParentReachesTheBody) {
         std::function<void()> change;
     };
     const std::vector<Case> cases = {
-        {"local position", [&] { g->transform().SetLocalPosition({2, 1, 0}); }},
+        {"local position",
+         [&] {
+             g->transform().SetLocalPosition({2, 1, 0});
+         }},
         {"local rotation", [&] { g->transform().SetLocalRotation(45); }},
         {"world rotation", [&] { g->transform().SetRotation(-20); }},
-        {"parent's position", [&] { parent->transform().SetLocalPosition({0, 3, 0}); }},
+        {"parent's position",
+         [&] {
+             parent->transform().SetLocalPosition({0, 3, 0});
+         }},
         {"parent's rotation", [&] { parent->transform().SetLocalRotation(90); }},
-        {"parent's scale", [&] { parent->transform().SetLocalScale({2, 2}); }},
+        {"parent's scale",
+         [&] {
+             parent->transform().SetLocalScale({2, 2});
+         }},
         {"a new parent", [&] { g->transform().SetParent(&other->transform(), false); }},
     };
+    auto* rb = g->GetComponent<Rigidbody2D>();
     Step();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A read just before the change finds body and transforms agreeing; the change must
+        // still reach a read right after it, without a step in between.
+        (void)rb->position();
         c.change();
         Vec2 expected = g->transform().position();
         float expectedAngle = g->transform().rotation();
+        EXPECT_NEAR(rb->position().x, expected.x, 1e-4f);
+        EXPECT_NEAR(rb->rotation(), expectedAngle, 1e-2f);
         Step();
         EXPECT_NEAR(body->GetPosition().x, expected.x, 1e-4f);
         EXPECT_NEAR(body->GetPosition().y, expected.y, 1e-4f);
