@@ -34,6 +34,14 @@ TEST_F(Overlap, PointsAgainstCirclesAndOutlines) {
             g.AddComponent<PolygonCollider2D>()->SetBox({1, 0.5f});
         },
         Vec3(-10, 0, 0));
+    // A frame: two box paths, the inner one a hole by the even-odd rule.
+    GameObject* frame = Instantiate(
+        [](GameObject& g) {
+            auto* p = g.AddComponent<PolygonCollider2D>();
+            p->SetPaths({{{-2, -2}, {2, -2}, {2, 2}, {-2, 2}}, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}});
+            p->SetTrigger(true);
+        },
+        Vec3(0, 20, 0));
 
     struct Case {
         const char* name;
@@ -51,6 +59,9 @@ TEST_F(Overlap, PointsAgainstCirclesAndOutlines) {
         {"L below", ell, {11, -0.1f}, false},
         {"turned box along its long side, now vertical", turned, {-10, 0.9f}, true},
         {"turned box across, now horizontal", turned, {-10.9f, 0}, false},
+        {"frame's rim", frame, {-1.5f, 20}, true},
+        {"frame's hole", frame, {0, 20}, false},
+        {"beyond the frame", frame, {2.5f, 20}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.object->GetComponent<Collider2D>()->OverlapPoint(c.point), c.inside) << c.name;
