@@ -66,7 +66,13 @@ void Engine::ForEachSteppable(std::vector<Component*>& list, F&& f) {
     // Components added during the loop have not started and are skipped by the test below.
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
-        if (!c || !c->EngineState().started || !c->isActiveAndEnabled() || Stopped(c)) continue;
+        if (!c) continue;
+        // isActiveAndEnabled() and Stopped(), read in place: this runs for every stepped
+        // component in every step and frame.
+        const Component::State& st = c->EngineState();
+        if (!st.started || st.destroyRequested || !c->enabled()) continue;
+        const GameObject& g = c->gameObject();
+        if (!g.activeInHierarchy() || g.IsDestroyRequested()) continue;
         f(c);
     }
 }
