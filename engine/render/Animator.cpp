@@ -9,7 +9,8 @@
 namespace engine {
 
 void Animator::AddState(const std::string& name, AnimationClip clip) {
-    states_[name] = std::move(clip);
+    AnimationClip& kept = states_[name] = std::move(clip);
+    if (name == state_) clip_ = &kept;
     if (default_.empty()) default_ = name;
     settled_ = false;
 }
@@ -46,9 +47,8 @@ void Animator::ResetTrigger(const std::string& name) {
 bool Animator::HasParameter(const std::string& name) const { return bools_.count(name) || triggers_.count(name); }
 
 float Animator::NormalizedTime() const {
-    auto it = states_.find(state_);
-    if (it == states_.end()) return 0;
-    float d = it->second.duration;
+    if (!clip_) return 0;
+    float d = clip_->duration;
     return d <= 0 ? 1.0f : time_ / d;
 }
 
@@ -79,6 +79,8 @@ bool Animator::Passes(const Transition& t, bool clipDone) const {
 
 void Animator::Enter(const std::string& name) {
     state_ = name;
+    auto it = states_.find(state_);
+    clip_ = it == states_.end() ? nullptr : &it->second;
     time_ = 0;
     ended_ = false;
     startEventsFired_ = false;
@@ -87,11 +89,10 @@ void Animator::Enter(const std::string& name) {
 }
 
 void Animator::Sample() {
-    auto it = states_.find(state_);
-    if (it == states_.end() || !it->second.sample) return;
-    float d = it->second.duration;
+    if (!clip_ || !clip_->sample) return;
+    float d = clip_->duration;
     float t = d <= 0 ? 1.0f : std::clamp(time_ / d, 0.0f, 1.0f);
-    it->second.sample(gameObject(), t);
+    clip_->sample(gameObject(), t);
 }
 
 void Animator::Advance(float dt) {
@@ -111,13 +112,12 @@ void Animator::Advance(float dt) {
         }
         if (!moved) break;
     }
-    auto it = states_.find(state_);
-    if (it == states_.end() || (ended_ && !it->second.loop)) {
+    if (!clip_ || (ended_ && !clip_->loop)) {
         // Nothing passed with these parameters in this state, so nothing will until they change.
         settled_ = !moved;
         return;
     }
-    AnimationClip& clip = it->second;
+    AnimationClip& clip = *clip_;
 
     float d = clip.duration;
     float before = d <= 0 ? 0.0f : time_ / d;
@@ -133,14 +133,19 @@ void Animator::Advance(float dt) {
     }
     after = std::min(after, 1.0f);
     Sample();
-    std::string entered = state_;
-    // Copy: a callback may change parameters or even the state.
-    auto events = clip.events;
-    for (auto& e : events)
-        if ((e.time > before || (e.time == 0 && !startEventsFired_)) && e.time <= after) e.callback();
+    // Without events nothing can change the state before the end is told; with them, a callback
+    // may change parameters or even the state, so the events and the name are copies.
+    std::string entered;
+    if (!clip.events.empty()) {
+        entered = state_;
+        auto events = clip.events;
+        for (auto& e : events)
+            if ((e.time > before || (e.time == 0 && !startEventsFired_)) && e.time <= after) e.callback();
+    }
     startEventsFired_ = true;
-    if (after >= 1.0f && !ended_ && state_ == entered) {
+    if (after >= 1.0f && !ended_ && (clip.events.empty() ? true : state_ == entered)) {
         ended_ = true;
+        if (entered.empty()) entered = state_;  // a listener may change the state while told
         OnClipEnd.Invoke(entered);
     }
 }

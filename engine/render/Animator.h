@@ -82,6 +82,9 @@ private:
     std::map<std::string, bool> triggers_;
     std::string default_;
     std::string state_;
+    // The current state's clip (the map keeps its entries in place), or null for a state that
+    // has none.
+    AnimationClip* clip_ = nullptr;
     float time_ = 0;  // seconds into the current clip
     bool ended_ = false;
     bool startEventsFired_ = false;

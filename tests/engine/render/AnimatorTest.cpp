@@ -108,3 +108,29 @@ TEST(AnimatorTest, SwitchedOffAnimatorHoldsItsPose) {
     EXPECT_EQ(rig.value, held);
     EXPECT_EQ(rig.animator->CurrentState(), "Opening");
 }
+
+// A state may be played before its clip is added, and a listener told of an end may move the
+// animator on: the clip that is added later plays, and the listener hears the name of the clip
+// that ended, whatever it does to the state meanwhile.
+TEST(AnimatorTest, AClipAddedAfterItsStateWasEnteredPlaysAndAnEndListenerMayChangeTheState) {
+    Engine engine;
+    auto* a = CreateGameObject("a")->AddComponent<Animator>();
+    float value = -1;
+    a->Play("Fade");
+    a->AddState("Fade", {0.1f, false, [&value](GameObject&, float t) { value = t; }, {}});
+    a->AddState("Rest", {0, false, {}, {}});
+    std::vector<std::string> ended;
+    int tag;
+    a->OnClipEnd.Add(&ended, &tag, [&](const std::string& s) {
+        ended.push_back(s);
+        if (s == "Fade") a->Play("Rest");
+        ended.push_back(s);  // the name told stays the ended clip's
+    });
+    engine.Step(0.05);
+    EXPECT_NEAR(value, 0.5f, 1e-4);
+    EXPECT_NEAR(a->NormalizedTime(), 0.5f, 1e-4);
+    engine.StepFrames(3, 0.05);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(a->CurrentState(), "Rest");
+    EXPECT_EQ(ended, (std::vector<std::string>{"Fade", "Fade", "Rest", "Rest"}));
+}
