@@ -42,8 +42,7 @@ void EraseValue(std::vector<T>& v, const T& value) {
 
 namespace detail {
 
-bool ChainSnapshot::Matches(const Transform& t) const {
-    if (matchedAt_ == Transform::ChangeClock() && length_ > 0 && chain_[0] == &t) return true;
+bool ChainSnapshot::Walk(const Transform& t) const {
     int i = 0;
     for (const Transform* p = &t; p; p = p->parent(), ++i) {
         if (i >= length_) return false;
@@ -111,10 +110,8 @@ void PhysicsWorld::DestroyBody(detail::BodyLink& link) {
     link.body = nullptr;
 }
 
-void PhysicsWorld::SyncFromTransform(detail::BodyLink& link) {
-    if (!link.body || !link.object) return;
+void PhysicsWorld::SyncMovedTransform(detail::BodyLink& link) {
     const Transform& t = link.object->transform();
-    if (link.chain.Matches(t)) return;
     link.chain.Take(t);
     Vec2 p = t.position();
     float r = t.rotation();

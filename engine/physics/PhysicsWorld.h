@@ -41,7 +41,11 @@ namespace detail {
 // and nothing needs recomputing.
 class ChainSnapshot {
 public:
-    bool Matches(const Transform& t) const;
+    // Read for every body several times a step: the common answer is given here, in line.
+    bool Matches(const Transform& t) const {
+        if (matchedAt_ == Transform::ChangeClock() && length_ > 0 && chain_[0] == &t) return true;
+        return Walk(t);
+    }
     void Take(const Transform& t);
     void Clear() {
         length_ = -1;
@@ -49,6 +53,8 @@ public:
     }
 
 private:
+    bool Walk(const Transform& t) const;
+
     static constexpr int Depth = 6;  // deeper chains are recomputed every time
     std::array<const Transform*, Depth> chain_{};
     uint64_t takenAt_ = 0;  // Transform::ChangeClock() when taken
@@ -109,7 +115,10 @@ public:
     b2Body* CreateBody(const b2BodyDef& def, detail::BodyLink& link, GameObject& object);
     void DestroyBody(detail::BodyLink& link);
     // Moves the body to its object's transform if the transform moved since the last sync.
-    void SyncFromTransform(detail::BodyLink& link);
+    void SyncFromTransform(detail::BodyLink& link) {
+        if (!link.body || !link.object || link.chain.Matches(link.object->transform())) return;
+        SyncMovedTransform(link);
+    }
     void AddRigidbody(Rigidbody2D* body);
     void RemoveRigidbody(Rigidbody2D* body);
     void AddCollider(Collider2D* collider);
@@ -138,6 +147,7 @@ private:
     };
     static std::pair<const void*, const void*> PairKey(const Collider2D* a, const Collider2D* b);
 
+    void SyncMovedTransform(detail::BodyLink& link);
     void SyncAllFromTransforms();
     void WriteTransforms();
     void DeliverReports();
