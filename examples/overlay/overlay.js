@@ -72,8 +72,9 @@
     lost: null,           // the loss event of the game on show, if it is lost
     feed: [],             // the latest merges, newest first
   };
-  // Counters for whoever watches the page (and its test): messages taken in, pictures drawn.
-  const stats = { messages: 0, updates: 0, draws: 0, ignored: 0 };
+  // Counters for whoever watches the page (and its test): messages taken in, pictures drawn,
+  // and the messages the picture on show takes in (behind `messages` while a frame is due).
+  const stats = { messages: 0, updates: 0, draws: 0, ignored: 0, drawn: 0 };
   window.orbOverlay = { state, stats, fast, url };
 
   function readBest() {
@@ -266,6 +267,7 @@
     frameRequested = false;
     const moving = draw(performance.now());
     stats.draws++;
+    stats.drawn = stats.messages;
     if (moving) requestDraw();
   }
 

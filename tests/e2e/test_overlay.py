@@ -198,21 +198,36 @@ class Page:
             f.write(base64.b64decode(data))
 
 
-class ListeningBot(LosingBot):
-    """The losing bot, keeping the last update and the loss it heard."""
+class Listener:
+    """A client that only listens, as the pages do, and stays connected after the loss: the
+    events of the loss's own physics step (its update, its merges) can still follow the loss
+    event, and a bot that stops reading at the loss never hears them. Keeps what it heard last."""
 
-    def __init__(self, **kw):
-        super().__init__(**kw)
-        self.last_update = self.loss = None
-        self.messages = 0
+    def __init__(self):
+        self.last_update = self.loss = self.score = None
+        self.messages = self.after_loss = 0
 
-    def on_event(self, event, text):
-        super().on_event(event, text)
-        self.messages += 1
-        if event["OpCode"] == bot.UPDATE:
-            self.last_update = event
-        elif event["OpCode"] == bot.LOOSE:
-            self.loss = event
+    async def start(self):
+        self.ws = await websockets.connect(f"ws://127.0.0.1:{PORT}", max_size=None)
+        self.reader = asyncio.create_task(self._read())
+
+    async def _read(self):
+        try:
+            async for text in self.ws:
+                event = json.loads(text)
+                self.messages += 1
+                self.after_loss += self.loss is not None
+                self.score = event.get("Score", self.score)
+                if event["OpCode"] == bot.UPDATE:
+                    self.last_update = event
+                elif event["OpCode"] == bot.LOOSE:
+                    self.loss = event
+        except websockets.ConnectionClosed:
+            pass  # the game answers a close frame by closing the stream, without one of its own
+
+    async def stop(self):
+        await self.ws.close()
+        await self.reader
 
 
 def nearest_level(rgb):
@@ -274,56 +289,83 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
         for page in (calm, quick):
             await page.status_has(CONNECTED)
         self.assertTrue(game.wait_line(OPENED, times=2, timeout=PATIENCE), game.tail())
+        # The listener hears every event the pages hear once the game has taken it in (its
+        # "opened" line); the wait leaves the loop free to read what the fast game sends it.
+        listener = Listener()
+        await listener.start()
+        deadline = time.monotonic() + PATIENCE
+        while game.count(OPENED) < 3 and time.monotonic() < deadline:
+            await asyncio.sleep(0.05)
+        self.assertEqual(game.count(OPENED), 3, game.tail())
         # Display frames counted beside the page's own drawing, from here on.
         await quick.evaluate("window.frames_seen = 0; (function count() { frames_seen++; requestAnimationFrame(count); })();"
                              "window.draws_before = orbOverlay.stats.draws; window.messages_before = orbOverlay.stats.messages;")
 
-        player = ListeningBot(fair=30, games=1, max_instructions=400, verbose=False)
+        player = LosingBot(fair=30, games=1, max_instructions=400, verbose=False)
 
         async def picture_in_play():
             # Once the bot has played fairly for a while: a jar well filled, an orb in the hand.
-            while len(player.orbs_this_game) < player.fair and not player.loss:
+            while len(player.orbs_this_game) < player.fair and not listener.loss:
                 await asyncio.sleep(0.02)
             await calm.screenshot(os.path.join(SHOTS, "overlay.png"))
 
         picture = asyncio.create_task(picture_in_play())
         await asyncio.wait_for(player.run(), timeout=240)
         await picture
-        self.assertIsNotNone(player.loss, "the bot lost its game")
-        loss, last = player.loss, player.last_update
-        in_jar = [o for o in last["Orbs"] if o["State"] == 3]
-        # Game time stands still after the loss: what the bot heard last is what stays.
-        # Closed connections and their reasons are in the game's log.
-        dropped = [line for line in game.lines if "closing the connection" in line or "closed a connection" in line]
+        deadline = time.monotonic() + PATIENCE
+        while not listener.loss and time.monotonic() < deadline:
+            await asyncio.sleep(0.05)
+        self.assertIsNotNone(listener.loss, "the bot lost its game")
+        # Connections the game closed, with the reasons it logged.
+        dropped = [line for line in game.lines if "closing the connection" in line]
         for page in (calm, quick):
             with self.subTest(page=page is quick and "fast" or "calm", dropped=dropped):
-                await page.wait_for(f"document.getElementById('score').textContent === '{loss['Score']}'"
-                                    f" && document.getElementById('best').textContent === '{loss['Highscore']}'"
-                                    f" && document.getElementById('jar').dataset.orbs === '{len(in_jar)}'",
-                                    f"score {loss['Score']}, best {loss['Highscore']} and {len(in_jar)} orbs")
-                self.assertEqual(await page.text("orb-count"), f"{len(in_jar)} orbs in the jar")
-                self.assertEqual(await page.text("banner"), f"GAME OVER · {loss['Score']}")
-        self.assertEqual(player.last_update, last, "no update after the loss")
-
-        # Every orb of the last update is drawn at its place in its level's colour: a point of
-        # its body away from the face.
-        samples = await quick.evaluate(
-            "(() => { const c = document.getElementById('jar').getContext('2d');"
-            f" return {json.dumps(in_jar)}.map(o => {{ const p = orbOverlay.pixelOf(o.Location.X + 0.35 * o.Radius,"
-            " o.Location.Y - 0.45 * o.Radius); return Array.from(c.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data); }); })()")
-        levels = [nearest_level(rgba[:3]) for rgba in samples]
-        self.assertEqual(levels, [o["Index"] for o in in_jar], samples)
-        self.assertTrue(all(rgba[3] == 255 for rgba in samples), samples)
+                await self.shows_what_was_heard_last(page, listener, sample=page is quick)
+        await listener.stop()
 
         # The fast page drew at most once a frame, and so took in more messages than it drew (a
         # fast game sends far more than a display shows: about ten a frame here).
         stats = await quick.evaluate("({frames: frames_seen, draws: orbOverlay.stats.draws - draws_before,"
                                      " messages: orbOverlay.stats.messages - messages_before})")
         print(f"fast page: {stats['messages']} messages, {stats['draws']} draws, {stats['frames']} display frames; "
-              f"bot: {player.messages} messages", file=sys.stderr)
+              f"listener: {listener.messages} messages, {listener.after_loss} after the loss", file=sys.stderr)
         self.assertLessEqual(stats["draws"], stats["frames"] + 1, stats)
         self.assertGreater(stats["messages"], stats["draws"], stats)
         await calm.screenshot(os.path.join(SHOTS, "overlay-lost.png"))
+
+    async def shows_what_was_heard_last(self, page, listener, sample):
+        """Waits until the page's picture shows the score, best and every orb of the last update
+        that `listener` heard, and the loss. Game time stands still after the loss, so both end
+        with the same events; until then either may be ahead. With `sample`, the picture must
+        show each orb at its place in its level's colour: a point of its body away from the face."""
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            heard, last, loss, score = listener.messages, listener.last_update, listener.loss, listener.score
+            in_jar = [o for o in last["Orbs"] if o["State"] == 3]
+            best = max(loss["Highscore"], score)
+            # In one go, so that the page takes in nothing between its state and its picture.
+            shown = await page.evaluate(
+                "(() => { const c = document.getElementById('jar').getContext('2d'), text = (id) => document.getElementById(id).textContent;"
+                " return { drawn: orbOverlay.stats.drawn === orbOverlay.stats.messages, score: text('score'), best: text('best'),"
+                " count: text('orb-count'), banner: text('banner'), orbs: document.getElementById('jar').dataset.orbs,"
+                " jar: orbOverlay.state.orbs.map(o => [o.Id, o.Location.X, o.Location.Y]),"
+                f" samples: {json.dumps(in_jar if sample else [])}.map(o => {{ const p = orbOverlay.pixelOf(o.Location.X + 0.35 * o.Radius,"
+                " o.Location.Y - 0.45 * o.Radius); return Array.from(c.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data); }) }; })()")
+            caught_up = (shown["drawn"] and listener.messages == heard and shown["score"] == str(score)
+                         and shown["best"] == str(best) and shown["orbs"] == str(len(in_jar))
+                         and shown["jar"] == [[o["Id"], o["Location"]["X"], o["Location"]["Y"]] for o in in_jar])
+            if caught_up:
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the page never showed score {score}, best {best} and the {len(in_jar)} orbs of "
+                                     f"the last update; it says: {await page.text('status')!r} and shows score "
+                                     f"{shown['score']}, best {shown['best']} and {shown['orbs']} orbs")
+            await asyncio.sleep(0.1)
+        self.assertEqual(shown["count"], f"{len(in_jar)} orbs in the jar")
+        self.assertEqual(shown["banner"], f"GAME OVER · {loss['Score']}")
+        levels = [nearest_level(rgba[:3]) for rgba in shown["samples"]]
+        self.assertEqual(levels, [o["Index"] for o in in_jar] if sample else [], shown["samples"])
+        self.assertTrue(all(rgba[3] == 255 for rgba in shown["samples"]), shown["samples"])
 
     async def test_pages_from_another_host_or_a_file_are_refused_and_say_so(self):
         game = self.game()
