@@ -121,10 +121,18 @@
     state.feed.length = Math.min(state.feed.length, FEED_LENGTH);
   }
 
+  // After a loss the lost game can still speak: the rest of its last frame (an update, a merge, a
+  // new preview orb) and, after a restart, its frames until the new game has loaded. Its updates
+  // still hold its orbs; the new game's first update holds none of them.
+  function isNewGame(e) {
+    const lostJar = new Set(state.orbs.map((o) => o.Id));
+    return !(e.Orbs || []).some((o) => o.State === IN_JAR && lostJar.has(o.Id));
+  }
+
   function onUpdate(e, now) {
     stats.updates++;
-    if (state.lost && e.Score !== state.lost.Score) newGame();
-    else if (!state.lost && e.Score < state.score) newGame();  // a restart before a loss
+    // Before a loss, a score that falls is a restart.
+    if (state.lost ? isNewGame(e) : e.Score < state.score) newGame();
     if (lastUpdateAt) interval = 0.7 * interval + 0.3 * Math.max(0, (now - lastUpdateAt) / 1000);
     lastUpdateAt = now;
     setScore(e.Score);
@@ -179,7 +187,6 @@
       case UPDATE: onUpdate(e, now); break;
       case COMBINATION: onCombination(e, now); break;
       case PREVIEW:
-        if (state.lost) newGame();
         state.preview = e.Orb;
         break;
       case AVAILABLE: onDropper(e.Player, now); break;

@@ -367,6 +367,57 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
         self.assertEqual(levels, [o["Index"] for o in in_jar] if sample else [], shown["samples"])
         self.assertTrue(all(rgba[3] == 255 for rgba in shown["samples"]), shown["samples"])
 
+    async def test_the_lost_games_late_events_keep_the_loss_on_show_until_a_new_game(self):
+        """After a loss the lost game still speaks: the rest of its last frame (here a new preview
+        orb, a merge and the step's update) and, after a restart, its frames until the new game has
+        loaded. A server of our own plays that to the page on a free port."""
+        def orb(id, level, x, y, state=3):
+            return {"Id": id, "Index": level, "State": state, "Location": {"X": x, "Y": y},
+                    "Velocity": {"X": 0.0, "Y": 0.0}, "Radius": 0.3 + 0.1 * level}
+
+        def update(score, orbs):
+            return {"Preview": orb("p", 2, 4.3, 4.3, 1), "Player": {"Location": 0.0, "Orb": None}, "Orbs": orbs,
+                    "Score": score, "Charge": 0.0, "OpCode": bot.UPDATE}
+
+        lost_jar = [orb("a", 3, -1.0, -4.0), orb("b", 5, 1.0, -3.8)]
+        merged = [orb("d", 2, 2.0, -4.2, 4), orb("e", 2, 2.0, -3.6, 4)]
+        phases = [
+            # (events, the score, orbs and banner the page shows after them)
+            ([update(40, lost_jar + merged), {"Score": 40, "Highscore": 40, "OpCode": bot.LOOSE},
+              {"Orb": orb("p2", 1, 4.3, 4.3, 1), "OpCode": bot.PREVIEW},
+              {"Mergers": merged, "Score": 43, "Charge": 3.0, "OpCode": bot.COMBINATION},
+              update(43, lost_jar + [orb("c", 3, 2.0, -3.9)])],
+             "43", "3", "GAME OVER · 40"),
+            # The restart: the lost game's last frames, then the new game's preview and update.
+            ([update(43, lost_jar + [orb("c", 3, 2.1, -4.0)]), {"Orb": orb("p3", 2, 4.3, 4.3, 1), "OpCode": bot.PREVIEW},
+              update(0, [])],
+             "0", "0", None),
+        ]
+        go = asyncio.Queue()
+
+        async def play(ws, path=None):
+            while (events := await go.get()) is not None:
+                for event in events:
+                    await ws.send(json.dumps(event, separators=(",", ":")))
+
+        async with websockets.serve(play, "127.0.0.1", 0) as server:
+            port = server.sockets[0].getsockname()[1]
+            page = await self.browser.open(self.url(query=f"?fast=1&port={port}"))
+            await page.status_has(f"Connected to the game at ws://127.0.0.1:{port}")
+            sent = 0
+            for events, score, orbs, banner in phases:
+                with self.subTest(score=score, banner=banner):
+                    await go.put(events)
+                    sent += len(events)
+                    await page.wait_for(f"orbOverlay.stats.drawn === {sent}", f"a picture of all {sent} messages")
+                    self.assertEqual(await page.text("score"), score)
+                    self.assertEqual(await page.evaluate("document.getElementById('jar').dataset.orbs"), orbs)
+                    self.assertEqual(await page.evaluate("document.getElementById('banner').hidden"), banner is None)
+                    if banner:
+                        self.assertEqual(await page.text("banner"), banner)
+            self.assertEqual(await page.evaluate("orbOverlay.state.feed[0].note"), "New game")
+            await go.put(None)
+
     async def test_pages_from_another_host_or_a_file_are_refused_and_say_so(self):
         game = self.game()
         port = self.server.port
