@@ -13,6 +13,7 @@ import base64
 import functools
 import http.server
 import json
+import math
 import os
 import shutil
 import signal
@@ -240,6 +241,20 @@ def nearest_level(rgb):
     return 1 + min(range(len(PALETTE)), key=lambda i: distance(PALETTE[i]))
 
 
+def sample_points(orbs):
+    """For each orb in drawing order that shows its point, the orb and the point: a spot of its
+    body away from its face and gloss. Orbs pressed together at the loss overlap a little, and an
+    orb drawn later covers what lies within its shadow (its glow, at level 11): such a point shows
+    the other orb's colour and is left out."""
+    found = []
+    for i, o in enumerate(orbs):
+        x, y = o["Location"]["X"] + 0.35 * o["Radius"], o["Location"]["Y"] - 0.45 * o["Radius"]
+        if not any(math.hypot(x - c["Location"]["X"], y - c["Location"]["Y"]) < c["Radius"] * (1.45 if c["Index"] == 11 else 1.1)
+                   for c in orbs[i + 1:]):
+            found.append((o, (x, y)))
+    return found
+
+
 class Overlay(unittest.IsolatedAsyncioTestCase):
     async def asyncSetUp(self):
         asyncio.get_running_loop().set_debug(False)  # its slow-step warnings would drown the output
@@ -337,20 +352,21 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
         """Waits until the page's picture shows the score, best and every orb of the last update
         that `listener` heard, and the loss. Game time stands still after the loss, so both end
         with the same events; until then either may be ahead. With `sample`, the picture must
-        show each orb at its place in its level's colour: a point of its body away from the face."""
+        show each orb at its place in its level's colour (see sample_points)."""
         deadline = time.monotonic() + PATIENCE
         while True:
             heard, last, loss, score = listener.messages, listener.last_update, listener.loss, listener.score
             in_jar = [o for o in last["Orbs"] if o["State"] == 3]
             best = max(loss["Highscore"], score)
+            points = sample_points(in_jar) if sample else []
             # In one go, so that the page takes in nothing between its state and its picture.
             shown = await page.evaluate(
                 "(() => { const c = document.getElementById('jar').getContext('2d'), text = (id) => document.getElementById(id).textContent;"
                 " return { drawn: orbOverlay.stats.drawn === orbOverlay.stats.messages, score: text('score'), best: text('best'),"
                 " count: text('orb-count'), banner: text('banner'), orbs: document.getElementById('jar').dataset.orbs,"
                 " jar: orbOverlay.state.orbs.map(o => [o.Id, o.Location.X, o.Location.Y]),"
-                f" samples: {json.dumps(in_jar if sample else [])}.map(o => {{ const p = orbOverlay.pixelOf(o.Location.X + 0.35 * o.Radius,"
-                " o.Location.Y - 0.45 * o.Radius); return Array.from(c.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data); }) }; })()")
+                f" samples: {json.dumps([xy for _, xy in points])}.map(([x, y]) => {{ const p = orbOverlay.pixelOf(x, y);"
+                " return Array.from(c.getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data); }) }; })()")
             caught_up = (shown["drawn"] and listener.messages == heard and shown["score"] == str(score)
                          and shown["best"] == str(best) and shown["orbs"] == str(len(in_jar))
                          and shown["jar"] == [[o["Id"], o["Location"]["X"], o["Location"]["Y"]] for o in in_jar])
@@ -363,8 +379,11 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
             await asyncio.sleep(0.1)
         self.assertEqual(shown["count"], f"{len(in_jar)} orbs in the jar")
         self.assertEqual(shown["banner"], f"GAME OVER · {loss['Score']}")
+        if sample:
+            # A full jar at the loss leaves most orbs' points in sight.
+            self.assertGreater(len(points), len(in_jar) // 2, in_jar)
         levels = [nearest_level(rgba[:3]) for rgba in shown["samples"]]
-        self.assertEqual(levels, [o["Index"] for o in in_jar] if sample else [], shown["samples"])
+        self.assertEqual(levels, [o["Index"] for o, _ in points], shown["samples"])
         self.assertTrue(all(rgba[3] == 255 for rgba in shown["samples"]), shown["samples"])
 
     async def test_the_lost_games_late_events_keep_the_loss_on_show_until_a_new_game(self):
