@@ -383,7 +383,9 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
             # A full jar at the loss leaves most orbs' points in sight.
             self.assertGreater(len(points), len(in_jar) // 2, in_jar)
         levels = [nearest_level(rgba[:3]) for rgba in shown["samples"]]
-        self.assertEqual(levels, [o["Index"] for o, _ in points], shown["samples"])
+        self.assertEqual(levels, [o["Index"] for o, _ in points],
+                         {"samples": shown["samples"], "orbs (level, x, y, radius)": [
+                             (o["Index"], o["Location"]["X"], o["Location"]["Y"], o["Radius"]) for o in in_jar]})
         self.assertTrue(all(rgba[3] == 255 for rgba in shown["samples"]), shown["samples"])
 
     async def test_the_lost_games_late_events_keep_the_loss_on_show_until_a_new_game(self):
