@@ -6,6 +6,12 @@ the real seconds from its first step to its last, the part of them spent inside 
 (the world's totals, which it logs as it ends), the orbs in play on average (from the update
 events, which come every 30 physics steps), the events read and the instruction trees sent.
 
+A fast game does not wait for its bot: left alone between announcing its server and the bot's
+handshake it would play an empty jar for many game seconds. So the program is stopped (SIGSTOP)
+as soon as it announces, the bot's TCP connection is made while it stands (the kernel takes it
+into the listening socket's queue), and the program goes on (SIGCONT) with its bot already at the
+door.
+
     /usr/bin/python3 bench/bench_botgame.py [build/orbmerge] [--seconds 300]
 
 Game seconds per real second are steps x 0.02 / real seconds; the bare Box2D limit for the same
@@ -17,6 +23,8 @@ import asyncio
 import json
 import os
 import re
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -35,8 +43,9 @@ STEP = 0.02  # game seconds per physics step
 class CountingBot(example.Bot):
     """The example bot, keeping count of what it saw."""
 
-    def __init__(self, uri):
+    def __init__(self, uri, sock):
         super().__init__(uri, games=10**9, max_instructions=10**9, verbose=False)
+        self.sock = sock
         self.events = 0
         self.updates = 0
         self.orbs_seen = 0
@@ -48,7 +57,7 @@ class CountingBot(example.Bot):
             self.orbs_seen += sum(1 for o in event["Orbs"] if o["State"] == example.ACTIVE)
 
     async def play_until_closed(self):
-        ws = await example.connect(self.uri, PATIENCE)
+        ws = await example.websockets.connect(self.uri, sock=self.sock)
         try:
             await self.play_games(ws)
         except example.websockets.exceptions.ConnectionClosed:
@@ -74,11 +83,16 @@ def main():
                     break
                 m = ANNOUNCEMENT.search(line)
                 if m:
+                    game.send_signal(signal.SIGSTOP)
                     uri = m.group(1).decode()
             if uri is None:
                 print("the program did not announce its server", file=sys.stderr)
                 return 1
-            player = CountingBot(uri)
+            host, port = uri[len("ws://"):].split(":")
+            sock = socket.create_connection((host, int(port)), timeout=PATIENCE)
+            sock.setblocking(False)
+            game.send_signal(signal.SIGCONT)
+            player = CountingBot(uri, sock)
             asyncio.run(player.play_until_closed())
             code = game.wait(timeout=PATIENCE)
         finally:
