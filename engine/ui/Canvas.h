@@ -68,7 +68,8 @@ public:
     // The same for every canvas; call before drawing a frame outside the engine's loop.
     static void RefreshAllDrawOrders();
 
-    // The numbering only decides what is drawn over what (and which graphic a pointer meets).
+    // The numbering decides what is drawn over what, and which graphic a pointer meets first; a
+    // run that draws nothing has no pointer either.
     static constexpr bool UpdateServesDrawingOnly = true;
     void Update() override;
 
