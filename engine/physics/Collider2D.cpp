@@ -178,7 +178,6 @@ void PolygonCollider2D::FindBoxes() {
     boxes_.assign(paths_.size(), std::nullopt);
     for (size_t i = 0; i < paths_.size(); ++i)
         if (outline::AlignedBox box; outline::AsAlignedBox(paths_[i], box)) boxes_[i] = box;
-    onlyBox_ = boxes_.size() == 1 ? boxes_[0] : std::nullopt;
 }
 
 void PolygonCollider2D::SetBox(Vec2 size) {
@@ -234,7 +233,7 @@ void PolygonCollider2D::AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, s
 }
 
 bool PolygonCollider2D::ContainsLocal(Vec2 local) const {
-    if (onlyBox_) return onlyBox_->Contains(local);
+    if (boxes_.size() == 1 && boxes_[0]) return boxes_[0]->Contains(local);  // the usual region
     bool inside = false;
     for (size_t i = 0; i < paths_.size(); ++i) {
         const auto& box = boxes_[i];

@@ -123,7 +123,6 @@ private:
     PathMode pathMode_ = PathMode::Solid;
     std::vector<std::vector<Vec2>> paths_;
     std::vector<std::optional<outline::AlignedBox>> boxes_;  // one per path
-    std::optional<outline::AlignedBox> onlyBox_;             // the one path, when it is a box
 };
 
 }  // namespace engine
