@@ -62,6 +62,14 @@ void Engine::StepSeconds(double seconds, double dt) {
 }
 
 template <class F>
+void Engine::ForEachSystem(F&& f) {
+    // The systems there were as the loop began, by index: one added on the way waits for the
+    // next round, as it would with a copy of the list, and no frame pays for a copy.
+    const size_t count = systems_.size();
+    for (size_t i = 0; i < count && i < systems_.size(); ++i) f(systems_[i]);
+}
+
+template <class F>
 void Engine::ForEachSteppable(std::vector<Component*>& list, F&& f) {
     // Components added during the loop have not started and are skipped by the test below.
     for (size_t i = 0; i < list.size(); ++i) {
@@ -81,7 +89,7 @@ void Engine::FixedStep() {
     time_.inFixedStep = true;
     RunStarts();
     ForEachSteppable(fixedSteppers_, [](Component* c) { c->FixedUpdate(); });
-    for (auto* s : std::vector<System*>(systems_)) s->PhysicsStep(Time::FixedDeltaTime);
+    ForEachSystem([](System* s) { s->PhysicsStep(Time::FixedDeltaTime); });
     time_.inFixedStep = false;
 }
 
@@ -95,7 +103,7 @@ void Engine::RunFrame() {
     time_.deltaTime = game;
     ++time_.frameCount;
 
-    for (auto* s : std::vector<System*>(systems_)) s->BeginFrame();
+    ForEachSystem([](System* s) { s->BeginFrame(); });
     RunStarts();
 
     double target = time_.time + game;
@@ -117,19 +125,25 @@ void Engine::RunFrame() {
     ForEachSteppable(frameSteppers_, [](Component* c) { c->Update(); });
     ResumeRoutines(false);
     SweepRoutines();
-    for (auto* s : std::vector<System*>(systems_)) s->Render();
+    ForEachSystem([](System* s) { s->Render(); });
     ResumeRoutines(true);
     SweepRoutines();
     FlushDestroyed();
     scenes_.ProgressLoads();
-    for (auto* list : {&fixedSteppers_, &frameSteppers_})
-        list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+    if (forgotten_) {
+        forgotten_ = false;
+        for (auto* list : {&fixedSteppers_, &frameSteppers_})
+            list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+    }
 }
 
 void Engine::Forget(Component* c) {
     for (auto* list : {&fixedSteppers_, &frameSteppers_}) {
         auto it = std::find(list->begin(), list->end(), c);
-        if (it != list->end()) *it = nullptr;
+        if (it != list->end()) {
+            *it = nullptr;
+            forgotten_ = true;
+        }
     }
 }
 
@@ -331,8 +345,10 @@ void Engine::SuspendCurrent(std::coroutine_handle<> h, WaitKind kind, double sec
 }
 
 void Engine::ResumeRoutines(bool endOfFrame) {
-    std::vector<RoutineEntry*> snapshot;
-    snapshot.reserve(routines_.size());
+    // The routines there were as the round began: one started on the way waits for the next
+    // round. The list's room is kept from round to round (a nested round starts its own).
+    std::vector<RoutineEntry*> snapshot = std::move(resumeScratch_);
+    snapshot.clear();
     for (auto& e : routines_) snapshot.push_back(e.get());
     for (RoutineEntry* e : snapshot) {
         if (e->stopped) continue;
@@ -356,9 +372,12 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         }
         if (ready) Resume(*e);
     }
+    resumeScratch_ = std::move(snapshot);
 }
 
 void Engine::SweepRoutines() {
+    // Most rounds end none: nothing to move.
+    if (std::none_of(routines_.begin(), routines_.end(), [](auto& e) { return e->stopped; })) return;
     // Frames are destroyed only here, never while a routine runs, so a routine may stop itself.
     auto dead = std::stable_partition(routines_.begin(), routines_.end(), [](auto& e) { return !e->stopped; });
     std::vector<std::unique_ptr<RoutineEntry>> doomed(std::make_move_iterator(dead),

@@ -153,6 +153,8 @@ private:
     void RunStarts();
     template <class F>
     void ForEachSteppable(std::vector<Component*>& list, F&& f);
+    template <class F>
+    void ForEachSystem(F&& f);
     void Forget(Component* c);
     void FlushDestroyed();
     void Teardown(GameObject* root, std::vector<GameObject*>& out);
@@ -165,11 +167,13 @@ private:
     // are swept at the end of the frame.
     std::vector<Component*> fixedSteppers_;
     std::vector<Component*> frameSteppers_;
+    bool forgotten_ = false;  // a slot of the two lists above was emptied since the last sweep
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     RoutineEntry* currentRoutine_ = nullptr;
+    std::vector<RoutineEntry*> resumeScratch_;  // ResumeRoutines' list, kept for its room
     uint64_t nextRoutineId_ = 1;
     bool quitRequested_ = false;
     int exitCode_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -36,7 +37,7 @@ public:
         e.owner = owner;
         e.key = KeyOf(method);
         e.handler = [owner, method](Args... args) { (owner->*method)(args...); };
-        entries_.push_back(std::move(e));
+        Writable().push_back(std::move(e));
     }
 
     // Adds a free handler; `owner` and `tag` identify it for Remove (tag may be any pointer
@@ -46,7 +47,7 @@ public:
         e.owner = owner;
         e.key = KeyOf(tag);
         e.handler = std::move(handler);
-        entries_.push_back(std::move(e));
+        Writable().push_back(std::move(e));
     }
 
     template <class C, class M>
@@ -57,18 +58,21 @@ public:
 
     // Removes every handler that `owner` added.
     void RemoveAll(const void* owner) {
-        auto& v = entries_;
+        if (!entries_) return;
+        auto& v = Writable();
         v.erase(std::remove_if(v.begin(), v.end(), [&](const Entry& e) { return e.owner == owner; }), v.end());
     }
 
-    void Clear() { entries_.clear(); }
-    size_t Count() const { return entries_.size(); }
+    void Clear() { entries_.reset(); }
+    size_t Count() const { return entries_ ? entries_->size() : 0; }
 
     // Calls every handler in the order added. Handlers added or removed while raising take
-    // effect from the next raise.
+    // effect from the next raise: a raise holds the list it began with, and a change made
+    // meanwhile goes to a copy (so a raise costs no copy of the handlers).
     void Invoke(Args... args) const {
-        auto snapshot = entries_;
-        for (auto& e : snapshot) e.handler(args...);
+        if (!entries_) return;
+        std::shared_ptr<const List> held = entries_;
+        for (auto& e : *held) e.handler(args...);
     }
     void operator()(Args... args) const { Invoke(args...); }
 
@@ -83,8 +87,18 @@ private:
         Key key;
         Handler handler;
     };
+    using List = std::vector<Entry>;
+    // The list to change: copied first while a raise (or a copy of this event) holds it.
+    List& Writable() {
+        if (!entries_)
+            entries_ = std::make_shared<List>();
+        else if (entries_.use_count() > 1)
+            entries_ = std::make_shared<List>(*entries_);
+        return *entries_;
+    }
     void RemoveKey(const void* owner, const Key& key) {
-        auto& v = entries_;
+        if (!entries_) return;
+        auto& v = Writable();
         // Remove the most recently added match, like delegate removal.
         for (auto it = v.rbegin(); it != v.rend(); ++it) {
             if (it->owner == owner && it->key == key) {
@@ -93,7 +107,7 @@ private:
             }
         }
     }
-    std::vector<Entry> entries_;
+    std::shared_ptr<List> entries_;
 };
 
 }  // namespace engine

@@ -45,6 +45,41 @@ TEST(EventTest, HandlerRemovingItselfDuringInvokeIsSafe) {
     EXPECT_EQ(calls, 1);
 }
 
+// A raise calls the handlers there were as it began; what they add or remove counts from the
+// next raise, also for a raise inside a raise, and a copy of an event keeps its own handlers.
+TEST(EventTest, ChangesDuringARaiseCountFromTheNextOne) {
+    Event<> ev;
+    std::vector<std::string> calls;
+    int first, second, added, inner;
+    bool nested = false;
+    ev.Add(&calls, &first, [&] {
+        calls.push_back("first");
+        ev.Remove(&calls, &second);  // still called in this raise
+        ev.Add(&calls, &added, [&] { calls.push_back("added"); });
+    });
+    ev.Add(&calls, &second, [&] { calls.push_back("second"); });
+    ev.Add(&calls, &inner, [&] {
+        calls.push_back("inner");
+        if (nested) return;
+        nested = true;
+        ev.Invoke();  // sees the first handler's changes, and makes its own
+    });
+    ev.Invoke();
+    // The inner raise calls what the first handler left: itself again, the added one, not the
+    // removed one; what it adds itself is not called by either raise.
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "inner", "first", "inner", "added"}));
+    EXPECT_EQ(ev.Count(), 4u);  // first, inner and the two added ones
+
+    Event<> copy = ev;
+    copy.RemoveAll(&calls);
+    EXPECT_EQ(copy.Count(), 0u);
+    EXPECT_EQ(ev.Count(), 4u);
+    calls.clear();
+    nested = true;
+    ev.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "inner", "added", "added"}));
+}
+
 TEST(LogTest, PositionalFormattingAndTheOffSwitch) {
     LogCapture forced;
     LogCapture plain(false);
