@@ -95,14 +95,20 @@ void Collider2D::Rebuild() {
     Attach();
 }
 
-bool Collider2D::OverlapPoint(Vec2 worldPoint) const {
-    if (!isActiveAndEnabled() || gameObject().IsDestroyRequested()) return false;
+bool Collider2D::OverlapPoint(Vec2 worldPoint) const { return PreparePointTest().Contains(worldPoint); }
+
+Collider2D::PointTest Collider2D::PreparePointTest() const {
+    PointTest test;
+    if (!isActiveAndEnabled() || gameObject().IsDestroyRequested()) return test;
     if (!pointChain_.Matches(transform())) {
         worldToLocal_ = transform().localToWorldMatrix().Inverse();
         pointChain_.Take(transform());
     }
-    Vec2 local = worldToLocal_.Apply(worldPoint) - offset_;
-    return ContainsLocal(local);
+    test.collider_ = this;
+    test.worldToLocal_ = worldToLocal_;
+    test.offset_ = offset_;
+    test.box_ = OnlyBox();
+    return test;
 }
 
 void Collider2D::SetTrigger(bool value) {
@@ -232,8 +238,12 @@ void PolygonCollider2D::AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, s
     }
 }
 
+const outline::AlignedBox* PolygonCollider2D::OnlyBox() const {
+    return boxes_.size() == 1 && boxes_[0] ? &*boxes_[0] : nullptr;
+}
+
 bool PolygonCollider2D::ContainsLocal(Vec2 local) const {
-    if (boxes_.size() == 1 && boxes_[0]) return boxes_[0]->Contains(local);  // the usual region
+    if (const outline::AlignedBox* box = OnlyBox()) return box->Contains(local);  // the usual region
     bool inside = false;
     for (size_t i = 0; i < paths_.size(); ++i) {
         const auto& box = boxes_[i];

@@ -41,6 +41,28 @@ public:
     // it encloses). False while the collider is switched off.
     bool OverlapPoint(Vec2 worldPoint) const;
 
+    // OverlapPoint made ready for many points in a row (a region and every orb in it, each
+    // step): whether the collider is on, where it stands and its shape are read once. It answers
+    // as OverlapPoint would for as long as the collider, its object and their transforms stay as
+    // they were when it was made.
+    class PointTest {
+    public:
+        PointTest() = default;  // contains nothing
+        bool Contains(Vec2 worldPoint) const {
+            if (!collider_) return false;
+            Vec2 local = worldToLocal_.Apply(worldPoint) - offset_;
+            return box_ ? box_->Contains(local) : collider_->ContainsLocal(local);
+        }
+
+    private:
+        friend class Collider2D;
+        const Collider2D* collider_ = nullptr;  // null while the collider is switched off
+        Affine2 worldToLocal_;
+        Vec2 offset_;
+        const outline::AlignedBox* box_ = nullptr;  // the whole shape, when it is one such box
+    };
+    PointTest PreparePointTest() const;
+
     // The shapes this collider has in the world now (empty while switched off).
     const std::vector<b2Fixture*>& fixtures() const { return fixtures_; }
 
@@ -61,6 +83,9 @@ protected:
     virtual void AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, std::vector<b2Fixture*>& out) = 0;
     // Point test in the object's own (unscaled) space, without the offset applied.
     virtual bool ContainsLocal(Vec2 local) const = 0;
+    // The box along the axes that is the whole shape, if it is one: its point test is
+    // ContainsLocal's answer.
+    virtual const outline::AlignedBox* OnlyBox() const { return nullptr; }
     // Rebuilds the shapes after a change of geometry.
     void Rebuild();
 
@@ -114,6 +139,7 @@ public:
 protected:
     void AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, std::vector<b2Fixture*>& out) override;
     bool ContainsLocal(Vec2 local) const override;
+    const outline::AlignedBox* OnlyBox() const override;
 
 private:
     // Point tests for the paths that are boxes along the axes (the usual regions) compare

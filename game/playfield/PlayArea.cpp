@@ -29,7 +29,11 @@ engine::Vec2 ActiveFruit::GetLowestRequired() const {
     return {p.x + offset.x, p.y + offset.y + 0.6f * radius};
 }
 
-engine::Collider2D* PlayArea::Area() const { return gameObject().GetComponent<engine::Collider2D>(); }
+engine::Collider2D* PlayArea::Area() const {
+    if (engine::Collider2D* area = area_.Get()) return area;
+    area_ = gameObject().GetComponent<engine::Collider2D>();
+    return area_.Get();
+}
 
 void PlayArea::AddFruit(FruitCollision* fruit) {
     if (!fruit) return;
@@ -69,14 +73,21 @@ void PlayArea::GetAll(std::vector<OrbRef>& out) const {
 }
 
 void PlayArea::FixedUpdate() {
+    // The region stands still through the orbs' checks: its test is made ready once a step.
     engine::Collider2D* area = Area();
+    engine::Collider2D::PointTest region = area ? area->PreparePointTest() : engine::Collider2D::PointTest{};
     // Entries inside keep their time as it is; entries outside add this step's duration.
     for (size_t i = 0; i < ActiveFruits.size(); ++i) {
         ActiveFruit& entry = ActiveFruits[i];
         if (!entry.Fruit) continue;
-        if (area && area->OverlapPoint(entry.GetLowestRequired())) continue;
+        if (region.Contains(entry.GetLowestRequired())) continue;
         entry.InvalidTime += engine::Time::deltaTime();
-        if (entry.InvalidTime >= LooseTime) Loose();
+        if (entry.InvalidTime >= LooseTime) {
+            Loose();
+            // What the loss set off may have moved the region or switched it off.
+            area = Area();
+            region = area ? area->PreparePointTest() : engine::Collider2D::PointTest{};
+        }
     }
 }
 

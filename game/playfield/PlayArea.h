@@ -42,6 +42,9 @@ public:
     void Loose();
 
     void FixedUpdate() override;
+
+private:
+    mutable engine::Ref<engine::Collider2D> area_;  // found once: the region is read every step
 };
 
 }  // namespace game

@@ -216,7 +216,10 @@ void PlayerController::RenderLine() {
     float x = HandBubble ? HandBubble->transform().position().x : transform().position().x;
     float y = line->transform().position().y;
     line->useWorldSpace = true;
-    line->SetPositions({{x, y, 0}, {x, y - DropLineLength, 0}});
+    // Set in place: a frame's line makes no new list.
+    if (line->positionCount() != 2) line->SetPositionCount(2);
+    line->SetPosition(0, {x, y, 0});
+    line->SetPosition(1, {x, y - DropLineLength, 0});
 }
 
 void PlayerController::ShowDropLine(bool visible) {

@@ -31,7 +31,9 @@ TEST_F(Overlap, PointsAgainstCirclesAndOutlines) {
         [](GameObject& g) {
             g.transform().SetLocalRotation(90);
             g.transform().SetLocalScale({2, 2});
-            g.AddComponent<PolygonCollider2D>()->SetBox({1, 0.5f});
+            auto* p = g.AddComponent<PolygonCollider2D>();
+            p->SetBox({1, 0.5f});
+            p->SetOffset({0.25f, 0});  // along the box's own long side, so up once turned
         },
         Vec3(-10, 0, 0));
     // A frame: two box paths, the inner one a hole by the even-odd rule.
@@ -57,22 +59,30 @@ TEST_F(Overlap, PointsAgainstCirclesAndOutlines) {
         {"L upper arm", ell, {10.5f, 2.5f}, true},
         {"L notch", ell, {12, 2}, false},
         {"L below", ell, {11, -0.1f}, false},
-        {"turned box along its long side, now vertical", turned, {-10, 0.9f}, true},
-        {"turned box across, now horizontal", turned, {-10.9f, 0}, false},
+        {"turned box along its long side, now vertical", turned, {-10, 1.4f}, true},
+        {"turned box, beyond its top end", turned, {-10, 1.6f}, false},
+        {"turned box, below its offset bottom end", turned, {-10, -0.6f}, false},
+        {"turned box across, now horizontal", turned, {-10.9f, 0.5f}, false},
         {"frame's rim", frame, {-1.5f, 20}, true},
         {"frame's hole", frame, {0, 20}, false},
         {"beyond the frame", frame, {2.5f, 20}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.object->GetComponent<Collider2D>()->OverlapPoint(c.point), c.inside) << c.name;
+    for (const Case& c : cases) {
+        auto* collider = c.object->GetComponent<Collider2D>();
+        EXPECT_EQ(collider->OverlapPoint(c.point), c.inside) << c.name;
+        EXPECT_EQ(collider->PreparePointTest().Contains(c.point), c.inside) << c.name << ", made ready";
+    }
 }
 
 TEST_F(Overlap, ASwitchedOffColliderContainsNothing) {
     GameObject* g = Instantiate([](GameObject& o) { o.AddComponent<PolygonCollider2D>()->SetBox({2, 2}); });
     auto* p = g->GetComponent<PolygonCollider2D>();
     EXPECT_TRUE(p->OverlapPoint({0, 0}));
+    EXPECT_TRUE(p->PreparePointTest().Contains({0, 0}));
     p->SetEnabled(false);
     EXPECT_FALSE(p->OverlapPoint({0, 0}));
+    EXPECT_FALSE(p->PreparePointTest().Contains({0, 0}));
+    EXPECT_FALSE(Collider2D::PointTest{}.Contains({0, 0})) << "a test made of nothing";
 }
 
 TEST_F(Overlap, ATriggerOverlapsWithoutPushingOrReporting) {
