@@ -25,6 +25,14 @@ void Component::SetEnabled(bool value) {
         Engine::Current().Disable(this);
 }
 
+void Component::SetUpdateIdle(bool idle) {
+    if (state_.updateIdle == idle) return;
+    if (Engine* engine = Engine::TryCurrent())
+        engine->SetUpdateIdle(this, idle);
+    else
+        state_.updateIdle = idle;
+}
+
 RoutineHandle Component::StartCoroutine(Routine routine) {
     return Engine::Current().StartRoutine(this, std::move(routine));
 }

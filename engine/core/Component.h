@@ -121,6 +121,10 @@ public:
         bool frameStep = true;
         // Whether the class's Update only serves drawing (UpdateServesDrawingOnly above).
         bool drawingOnly = false;
+        // Whether its Update has nothing to do for now (Engine::SetUpdateIdle), and its place in
+        // the frame's order (0: not stepped per frame).
+        bool updateIdle = false;
+        uint64_t stepOrder = 0;
         // The class the component was made as; null for one made outside AddComponent.
         const detail::ComponentClass* type = nullptr;
     };
@@ -130,6 +134,9 @@ public:
 
 protected:
     Component() = default;
+    // Says whether this component's Update has nothing to do for now (Engine::SetUpdateIdle);
+    // only a class whose Update is its own and final may say so.
+    void SetUpdateIdle(bool idle);
 
 private:
     GameObject* gameObject_ = nullptr;

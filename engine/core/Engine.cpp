@@ -70,10 +70,13 @@ void Engine::ForEachSystem(F&& f) {
 }
 
 template <class F>
-void Engine::ForEachSteppable(std::vector<Component*>& list, F&& f) {
+void Engine::ForEachSteppable(StepperList& list, F&& f) {
     // Components added during the loop have not started and are skipped by the test below.
-    for (size_t i = 0; i < list.size(); ++i) {
-        Component* c = list[i];
+    // The cursor is a member: a component woken from idle is put back in its place, and one
+    // put back before the cursor moves the cursor along with the entries.
+    list.running = true;
+    for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+        Component* c = list.entries[list.cursor].component;
         if (!c) continue;
         // isActiveAndEnabled() and Stopped(), read in place: this runs for every stepped
         // component in every step and frame.
@@ -83,6 +86,7 @@ void Engine::ForEachSteppable(std::vector<Component*>& list, F&& f) {
         if (!g.activeInHierarchy() || g.IsDestroyRequested()) continue;
         f(c);
     }
+    list.running = false;
 }
 
 void Engine::FixedStep() {
@@ -133,26 +137,58 @@ void Engine::RunFrame() {
     if (forgotten_) {
         forgotten_ = false;
         for (auto* list : {&fixedSteppers_, &frameSteppers_})
-            list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+            std::erase_if(list->entries, [](const Stepper& s) { return s.component == nullptr; });
     }
 }
 
 void Engine::Forget(Component* c) {
     for (auto* list : {&fixedSteppers_, &frameSteppers_}) {
-        auto it = std::find(list->begin(), list->end(), c);
-        if (it != list->end()) {
-            *it = nullptr;
+        auto it = std::find_if(list->entries.begin(), list->entries.end(),
+                               [c](const Stepper& s) { return s.component == c; });
+        if (it != list->entries.end()) {
+            it->component = nullptr;
             forgotten_ = true;
         }
     }
+    // Out of the lists for good: a wake from idle on its way out must not put it back.
+    c->EngineState().stepOrder = 0;
+}
+
+void Engine::SetUpdateIdle(Component* c, bool idle) {
+    auto& st = c->EngineState();
+    if (st.updateIdle == idle) return;
+    st.updateIdle = idle;
+    if (!st.awoken || st.stepOrder == 0) return;  // not in the list (yet): Wake looks at the flag
+    auto& list = frameSteppers_;
+    auto it = std::lower_bound(list.entries.begin(), list.entries.end(), st.stepOrder,
+                               [](const Stepper& s, uint64_t order) { return s.order < order; });
+    const bool there = it != list.entries.end() && it->order == st.stepOrder;
+    if (idle) {
+        if (there && it->component == c) {
+            it->component = nullptr;
+            forgotten_ = true;
+        }
+        return;
+    }
+    if (there) {
+        it->component = c;  // its slot is still there, not swept yet
+        return;
+    }
+    const size_t at = static_cast<size_t>(it - list.entries.begin());
+    list.entries.insert(it, Stepper{st.stepOrder, c});
+    if (list.running && at <= list.cursor) ++list.cursor;  // its turn in this loop has passed
 }
 
 void Engine::Wake(Component* c) {
     auto& st = c->EngineState();
     if (st.awoken) return;
     st.awoken = true;
-    if (st.fixedStep) fixedSteppers_.push_back(c);
-    if (st.frameStep && (drawing_ || !st.drawingOnly)) frameSteppers_.push_back(c);
+    if (st.fixedStep) fixedSteppers_.entries.push_back({nextStepOrder_, c});
+    if (st.frameStep && (drawing_ || !st.drawingOnly)) {
+        st.stepOrder = nextStepOrder_;
+        if (!st.updateIdle) frameSteppers_.entries.push_back({nextStepOrder_, c});
+    }
+    ++nextStepOrder_;
     c->Awake();
     if (c->enabled() && c->gameObject().activeInHierarchy() && !Stopped(c)) Enable(c);
 }

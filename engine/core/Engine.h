@@ -116,6 +116,10 @@ public:
 
     // Component bookkeeping (called by GameObject and Component).
     void Wake(Component* c);
+    // A component whose Update has nothing to do until something wakes it (an animator that
+    // settled, a particle system stopped and empty) leaves the frame's loop, and takes its place
+    // in the order again when woken: in this very frame's loop if its turn has not come yet.
+    void SetUpdateIdle(Component* c, bool idle);
     void Enable(Component* c);
     void Disable(Component* c);
     void QueueStart(Component* c);
@@ -151,8 +155,18 @@ private:
     void ResumeRoutines(bool endOfFrame);
     void SweepRoutines();
     void RunStarts();
+    // A stepped component and its place in the order it woke in.
+    struct Stepper {
+        uint64_t order = 0;
+        Component* component = nullptr;  // null: forgotten or idle, swept at the frame's end
+    };
+    struct StepperList {
+        std::vector<Stepper> entries;
+        size_t cursor = 0;  // the entry being stepped while the list's loop runs
+        bool running = false;
+    };
     template <class F>
-    void ForEachSteppable(std::vector<Component*>& list, F&& f);
+    void ForEachSteppable(StepperList& list, F&& f);
     template <class F>
     void ForEachSystem(F&& f);
     void Forget(Component* c);
@@ -163,10 +177,12 @@ private:
     TimeState time_;
     SceneManager scenes_;
     std::vector<System*> systems_;
-    // Woken, not yet destroyed components with a FixedUpdate / Update of their own; null slots
-    // are swept at the end of the frame.
-    std::vector<Component*> fixedSteppers_;
-    std::vector<Component*> frameSteppers_;
+    // Woken, not yet destroyed components with a FixedUpdate / Update of their own, in the
+    // order they woke; the frame's list leaves out the idle. Null slots are swept at the end of
+    // the frame.
+    StepperList fixedSteppers_;
+    StepperList frameSteppers_;
+    uint64_t nextStepOrder_ = 1;
     bool forgotten_ = false;  // a slot of the two lists above was emptied since the last sweep
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<GameObject>> destroyObjects_;

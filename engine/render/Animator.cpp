@@ -12,7 +12,7 @@ void Animator::AddState(const std::string& name, AnimationClip clip) {
     AnimationClip& kept = states_[name] = std::move(clip);
     if (name == state_) clip_ = &kept;
     if (default_.empty()) default_ = name;
-    settled_ = false;
+    SetSettled(false);
 }
 
 void Animator::AddTransition(Transition t) {
@@ -23,14 +23,20 @@ void Animator::AddTransition(Transition t) {
             bools_.try_emplace(c.parameter, false);
     }
     transitions_.push_back(std::move(t));
-    settled_ = false;
+    SetSettled(false);
+}
+
+void Animator::SetSettled(bool settled) {
+    settled_ = settled;
+    // Settled, its Update has nothing to do until a parameter, a state or a clip changes.
+    SetUpdateIdle(settled);
 }
 
 void Animator::SetDefaultState(const std::string& name) { default_ = name; }
 
 void Animator::SetBool(const std::string& name, bool value) {
     bools_[name] = value;
-    settled_ = false;
+    SetSettled(false);
 }
 bool Animator::GetBool(const std::string& name) const {
     auto it = bools_.find(name);
@@ -38,11 +44,11 @@ bool Animator::GetBool(const std::string& name) const {
 }
 void Animator::SetTrigger(const std::string& name) {
     triggers_[name] = true;
-    settled_ = false;
+    SetSettled(false);
 }
 void Animator::ResetTrigger(const std::string& name) {
     triggers_[name] = false;
-    settled_ = false;
+    SetSettled(false);
 }
 bool Animator::HasParameter(const std::string& name) const { return bools_.count(name) || triggers_.count(name); }
 
@@ -84,7 +90,7 @@ void Animator::Enter(const std::string& name) {
     time_ = 0;
     ended_ = false;
     startEventsFired_ = false;
-    settled_ = false;
+    SetSettled(false);
     Sample();
 }
 
@@ -114,7 +120,7 @@ void Animator::Advance(float dt) {
     }
     if (!clip_ || (ended_ && !clip_->loop)) {
         // Nothing passed with these parameters in this state, so nothing will until they change.
-        settled_ = !moved;
+        SetSettled(!moved);
         return;
     }
     AnimationClip& clip = *clip_;

@@ -28,7 +28,7 @@ struct AnimationClip {
     std::vector<ClipEvent> events;
 };
 
-class Animator : public Component {
+class Animator final : public Component {
 public:
     enum class UpdateMode { GameTime, UnscaledTime };
     UpdateMode updateMode = UpdateMode::GameTime;
@@ -92,6 +92,7 @@ private:
     // nothing until a parameter, a state or a transition changes (most animators of a scene
     // sit in such a state, and the transition checks compare names).
     bool settled_ = false;
+    void SetSettled(bool settled);
 };
 
 }  // namespace engine

@@ -59,6 +59,7 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 void ParticleSystem::PlaySelf() {
+    SetUpdateIdle(false);
     if (playing_ && emitting_) return;
     playing_ = emitting_ = true;
     time_ = 0;
@@ -78,6 +79,7 @@ void ParticleSystem::Awake() {
 void ParticleSystem::Update() { Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
 void ParticleSystem::Emit(int count) {
+    if (count > 0) SetUpdateIdle(false);
     for (int i = 0; i < count && particleCount() < maxParticles; ++i) Spawn();
 }
 
@@ -98,6 +100,13 @@ void ParticleSystem::Spawn() {
 }
 
 void ParticleSystem::Simulate(float dt) {
+    // Stopped and empty (most of a field's systems, most of the time): nothing ages, nothing
+    // is born.
+    if (!emitting_ && particles_.empty()) {
+        playing_ = false;
+        SetUpdateIdle(true);  // until it plays or emits again
+        return;
+    }
     if (dt < 0) dt = 0;
     // Age, move and retire the living.
     for (Particle& p : particles_) {

@@ -30,7 +30,7 @@ struct MinMax {
 
 enum class ParticleSimulationSpace { Local, World };
 
-class ParticleSystem : public Renderer {
+class ParticleSystem final : public Renderer {
 public:
     struct Particle {
         Vec2 position;  // world, or local to the object in Local space

@@ -123,6 +123,73 @@ TEST_F(EngineLoop, ARunThatDrawsNothingLeavesOutTheUpdatesThatOnlyServeDrawing) 
     }
 }
 
+namespace {
+// Notes its Update; while idle it is not stepped at all. Its Update may wake another one.
+class Sleeper final : public Component {
+public:
+    explicit Sleeper(std::string n) : name_(std::move(n)) {}
+    void Sleep(bool idle) { SetUpdateIdle(idle); }
+    void Update() override {
+        Note(name_ + ".Update");
+        if (wakes) wakes->Sleep(false);
+        if (sleepsAfter) Sleep(true);
+    }
+    void OnDestroy() override {
+        if (wakes) wakes->Sleep(false);  // the other one is on its way out too
+    }
+    Sleeper* wakes = nullptr;
+    bool sleepsAfter = false;
+
+private:
+    std::string name_;
+};
+}  // namespace
+
+TEST_F(EngineLoop, AnIdleComponentSkipsItsUpdatesAndComesBackInItsPlace) {
+    Engine engine;
+    GameObject* g = CreateGameObject("g");
+    auto* a = g->AddComponent<Sleeper>("A");
+    auto* b = g->AddComponent<Sleeper>("B");
+    auto* c = g->AddComponent<Sleeper>("C");
+    auto frame = [&] {
+        log.clear();
+        engine.Step(0.02);
+        return log;
+    };
+    using Lines = std::vector<std::string>;
+    frame();  // starts
+    b->Sleep(true);
+    EXPECT_EQ(frame(), (Lines{"A.Update", "C.Update"}));
+    EXPECT_EQ(frame(), (Lines{"A.Update", "C.Update"})) << "after its slot was swept";
+
+    a->wakes = b;  // woken before its turn: it runs in this frame, between A and C
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"}));
+    a->wakes = nullptr;
+
+    a->Sleep(true);
+    c->wakes = a;  // woken after its turn: from the next frame on, first again
+    EXPECT_EQ(frame(), (Lines{"B.Update", "C.Update"}));
+    c->wakes = nullptr;
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"}));
+
+    b->sleepsAfter = true;  // idles itself, then is woken again in the same frame
+    c->wakes = b;
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"}));
+    b->sleepsAfter = false;
+    c->wakes = nullptr;
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"})) << "its slot came back, not a second one";
+
+    // Woken while the object is destroyed, after it was taken out of the loop: never stepped
+    // again (the sanitizer pass would catch a freed component left in the loop).
+    // C's destroy step wakes B after B's own.
+    CreateGameObject("other")->AddComponent<Sleeper>("D");
+    b->Sleep(true);
+    c->wakes = b;
+    Destroy(g);
+    engine.Step(0.02);
+    EXPECT_EQ(frame(), (Lines{"D.Update"}));
+}
+
 TEST_F(EngineLoop, ObjectCreatedDuringUpdateStartsBeforeItsFirstStepNextFrame) {
     Engine engine;
     struct Spawner : Component {

@@ -127,6 +127,14 @@ TEST_F(Particles, PlayOnAwakeOffWaitsForPlayAndPlayWhilePlayingChangesNothing) {
     p->Stop();
     p->Emit(3);
     EXPECT_EQ(p->particleCount(), 5);
+    // A stopped, empty system rests; what it emits then still ages and dies.
+    p->Stop(true, true);
+    Seconds(0.1);
+    p->Emit(1);
+    Seconds(9.5);
+    EXPECT_EQ(p->particleCount(), 1);
+    Seconds(1);
+    EXPECT_EQ(p->particleCount(), 0);
 }
 
 TEST_F(Particles, RunOnGameTimeUnlessToldOtherwise) {
