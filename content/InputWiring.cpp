@@ -28,11 +28,11 @@ constexpr float kMaskWidth = 0.3f;
 
 // Connects a play-field event to one of the controller's handlers. The handler holds a weak
 // reference, so an event raised after the controller is gone reaches nobody.
-template <class E>
-void Connect(engine::Event<const E&>& event, InputController* input, void (InputController::*handler)(const E&)) {
+template <class Arg>
+void Connect(engine::Event<Arg>& event, InputController* input, void (InputController::*handler)(Arg)) {
     static const int tag = 0;
     engine::Ref<InputController> target = input;
-    event.Add(input, &tag, [target, handler](const E& e) {
+    event.Add(input, &tag, [target, handler](Arg e) {
         if (InputController* t = target.Get()) (t->*handler)(e);
     });
 }
@@ -87,7 +87,7 @@ InputController* AddInputController(engine::Scene& scene) {
 
     if (auto* player = Find<game::PlayerController>(scene)) {
         input->Player = player;
-        Connect(player->OnUpdateEvent, input, &InputController::OnUpdateEvent);
+        Connect(player->OnStep, input, &InputController::OnDropperStep);
         Connect(player->OnOrbEvent, input, &InputController::OnOrbEvent);
     }
     if (auto* fruits = Find<game::FruitsController>(scene))

@@ -184,12 +184,17 @@ void InputController::UpdateMovementInstructions(float newPosition) {
 
 // --- forwarding ---
 
-void InputController::OnUpdateEvent(const UpdateEvent& updateEvent) {
+void InputController::OnDropperStep(float location) {
     UpdateCount += 1;
-    UpdateMovementInstructions(updateEvent.Player.Location);
-    if (UpdateCount >= BroadcastUpdateInterval) {
+    const bool due = UpdateCount >= BroadcastUpdateInterval;
+    // Built only in the step whose snapshot goes out, and before a move's progress can start
+    // its children (a drop changes the hand): the field as the step found it.
+    std::optional<UpdateEvent> snapshot;
+    if (due && PeriodicUpdates) snapshot = Snapshot();
+    UpdateMovementInstructions(location);
+    if (due) {
         UpdateCount = 0;
-        if (PeriodicUpdates) Broadcasts.Enqueue(std::make_shared<UpdateEvent>(updateEvent));
+        if (snapshot) Broadcasts.Enqueue(std::make_shared<UpdateEvent>(std::move(*snapshot)));
     }
 }
 

@@ -119,7 +119,9 @@ public:
     std::optional<UpdateEvent> Snapshot() const;
 
     // Handlers of the play field's events.
-    void OnUpdateEvent(const UpdateEvent& updateEvent);
+    // Every physics step: moves measure their progress, and one step in
+    // BroadcastUpdateInterval queues the field's snapshot, as the step found it.
+    void OnDropperStep(float location);
     void OnCombinationEvent(const CombinationEvent& combinationEvent);
     void OnPreviewEvent(const PreviewEvent& previewEvent);
     void OnOrbEvent(const AvailableEvent& orbEvent);

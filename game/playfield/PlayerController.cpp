@@ -112,8 +112,7 @@ void PlayerController::SetVelocity(float velocity) {
 }
 
 void PlayerController::FixedUpdate() {
-    GetUpdateState(stepState_);
-    OnUpdateEvent.Invoke(stepState_);
+    OnStep.Invoke(Position());
     engine::Rigidbody2D* body = Player.Get();
     if (!body) return;
     float x = body->position().x;

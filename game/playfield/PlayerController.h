@@ -36,7 +36,10 @@ public:
     engine::Ref<ChargeController> Charge;
     engine::Ref<CustomizationController> Customization;
     engine::Event<const AvailableEvent&> OnOrbEvent;
-    engine::Event<const UpdateEvent&> OnUpdateEvent;
+    // Every physics step, before the dropper's drive is applied: where the dropper is. The
+    // whole field at that moment is GetUpdateState(), built by whoever needs it (one step in
+    // thirty sends it).
+    engine::Event<float> OnStep;
 
     // Run-time state.
     engine::Ref<engine::Rigidbody2D> Player;
@@ -93,9 +96,6 @@ private:
     const ComplexNpc* EntryOf(const CharacterRef& npc) const;
 
     ISettingsValue<bool>* subscribed_ = nullptr;
-    // The snapshot raised with every physics step, kept between steps: most steps change only
-    // its numbers, and one in thirty is copied out to be sent, so none should allocate.
-    UpdateEvent stepState_;
 };
 
 // The current character, kept by the scene controller; null without one.

@@ -162,7 +162,7 @@ TEST_F(AdsPlayerTest, ClearingHalfTheBoardHalvesTheOrbsInTheUpdateSnapshots) {
     auto* player = engine_.scenes().FindObjectOfType<game::PlayerController>();
     ASSERT_NE(player, nullptr);
     size_t orbs = 0;
-    player->OnUpdateEvent.Add(this, this, [&](const game::UpdateEvent& e) { orbs = e.Orbs.size(); });
+    player->OnStep.Add(this, this, [&](float) { orbs = player->GetUpdateState().Orbs.size(); });
     // Drops from across the jar, each left to fall and settle.
     for (float x : {-2.0f, 2.0f, -1.0f, 1.0f, 0.0f, -2.5f}) {
         player->transform().SetPosition({x, player->transform().position().y, 0});
@@ -178,7 +178,7 @@ TEST_F(AdsPlayerTest, ClearingHalfTheBoardHalvesTheOrbsInTheUpdateSnapshots) {
     ASSERT_EQ(host_->Current(), nullptr);
     engine_.StepFrames(2);
     EXPECT_EQ(orbs, before / 2);
-    player->OnUpdateEvent.RemoveAll(this);
+    player->OnStep.RemoveAll(this);
 }
 
 TEST_F(AdsPlayerTest, ThePrivacyPanelOpensFromTheTitleAndReadsEachDocumentFromItsStart) {

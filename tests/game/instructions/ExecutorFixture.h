@@ -73,7 +73,7 @@ protected:
         input_ = s.FindObjectsOfType<game::InputController>(true).front();
         actions_ = s.FindObjectsOfType<game::LocalInputActions>(true).front();
         updates_ = 0;
-        player_->OnUpdateEvent.Add(this, &countTag_, [this](const game::UpdateEvent&) { ++updates_; });
+        player_->OnStep.Add(this, &countTag_, [this](float) { ++updates_; });
     }
 
     // Loads the scene and waits until the first orb is in the dropper's hand.
@@ -85,8 +85,8 @@ protected:
 
     // Records every physics step's dropper state from now on.
     void Record() {
-        player_->OnUpdateEvent.Add(this, &recordTag_, [this](const game::UpdateEvent& e) {
-            records_.push_back({e.Player.Location, player_->FruitState, player_->VelocityFactor});
+        player_->OnStep.Add(this, &recordTag_, [this](float location) {
+            records_.push_back({location, player_->FruitState, player_->VelocityFactor});
         });
     }
 

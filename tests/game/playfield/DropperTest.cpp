@@ -13,7 +13,10 @@ protected:
     void SetUp() override {
         Load();
         player_->OnOrbEvent.Add(this, this, [this](const AvailableEvent& e) { available_.push_back(e); });
-        player_->OnUpdateEvent.Add(this, this, [this](const UpdateEvent& e) { updates_.push_back(e); });
+        player_->OnStep.Add(this, this, [this](float location) {
+            steps_.push_back(location);
+            snapshots_.push_back(player_->GetUpdateState());
+        });
     }
     // Frames until the first orb is in the hand.
     void WaitForOrb() {
@@ -23,7 +26,8 @@ protected:
     float BodyX() { return player_->Player->position().x; }
 
     std::vector<AvailableEvent> available_;
-    std::vector<UpdateEvent> updates_;
+    std::vector<float> steps_;             // the dropper's place, every physics step
+    std::vector<UpdateEvent> snapshots_;  // the field at each of those moments
 };
 
 TEST_F(Dropper, SetPositionClampsTheTravelAndStopsTheVelocityDrive) {
@@ -219,16 +223,18 @@ TEST_F(Dropper, TheDropLineHangsBelowTheHandAndFollowsItsSetting) {
     EXPECT_TRUE(line->enabled()) << "the setting shows it whatever the hand holds";
 }
 
-TEST_F(Dropper, TheUpdateSnapshotIsRaisedEveryPhysicsStepWithTheChargeAsAFraction) {
+TEST_F(Dropper, EveryPhysicsStepTellsWhereTheDropperIsAndTheSnapshotHoldsTheFieldWithTheChargeAsAFraction) {
     WaitForOrb();
     FruitCollision* a = Spawn(1, {-2, -3});
     FruitCollision* b = Spawn(2, {2, -3});
     charge_->SetValue(12);
     fruits_->SetScore(77);
-    updates_.clear();
+    steps_.clear();
+    snapshots_.clear();
     Step(3);
-    ASSERT_EQ(updates_.size(), 3u);
-    const UpdateEvent& u = updates_.back();
+    ASSERT_EQ(steps_.size(), 3u);
+    EXPECT_FLOAT_EQ(steps_.back(), snapshots_.back().Player.Location);
+    const UpdateEvent& u = snapshots_.back();
     EXPECT_FLOAT_EQ(u.Charge, 0.3f);
     EXPECT_EQ(u.Score, 77);
     EXPECT_EQ(u.Orbs, (std::vector<OrbRef>{a->Details, b->Details}));
