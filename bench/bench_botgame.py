@@ -9,8 +9,9 @@ events, which come every 30 physics steps), the events read and the instruction 
 A fast game does not wait for its bot: left alone between announcing its server and the bot's
 handshake it would play an empty jar for many game seconds. So the program is stopped (SIGSTOP)
 as soon as it announces, the bot's TCP connection is made while it stands (the kernel takes it
-into the listening socket's queue), and the program goes on (SIGCONT) with its bot already at the
-door.
+into the listening socket's queue), and the program goes on (SIGCONT) only once the bot's
+handshake request is written into that connection: its server answers at once, and the game's
+first steps are already the bot's.
 
     /usr/bin/python3 bench/bench_botgame.py [build/orbmerge] [--seconds 300]
 
@@ -40,6 +41,20 @@ PATIENCE = 60.0  # seconds for the program to start listening
 STEP = 0.02  # game seconds per physics step
 
 
+class ResumingSocket(socket.socket):
+    """The bot's socket, which lets the stopped program go on right after the bot's first
+    bytes (its handshake request) are sent."""
+
+    def __init__(self, sock, resume):
+        super().__init__(sock.family, sock.type, sock.proto, fileno=sock.detach())
+        self.resume = resume
+
+    def send(self, data, flags=0):
+        sent = super().send(data, flags)
+        self.resume()
+        return sent
+
+
 class CountingBot(example.Bot):
     """The example bot, keeping count of what it saw."""
 
@@ -57,7 +72,10 @@ class CountingBot(example.Bot):
             self.orbs_seen += sum(1 for o in event["Orbs"] if o["State"] == example.ACTIVE)
 
     async def play_until_closed(self):
-        ws = await example.websockets.connect(self.uri, sock=self.sock)
+        try:
+            ws = await example.websockets.connect(self.uri, sock=self.sock)
+        finally:
+            self.sock.resume()  # in case the request went out another way
         try:
             await self.play_games(ws)
         except example.websockets.exceptions.ConnectionClosed:
@@ -91,8 +109,14 @@ def main():
             host, port = uri[len("ws://"):].split(":")
             sock = socket.create_connection((host, int(port)), timeout=PATIENCE)
             sock.setblocking(False)
-            game.send_signal(signal.SIGCONT)
-            player = CountingBot(uri, sock)
+            resumed = []
+
+            def resume():
+                if not resumed:
+                    resumed.append(True)
+                    game.send_signal(signal.SIGCONT)
+
+            player = CountingBot(uri, ResumingSocket(sock, resume))
             asyncio.run(player.play_until_closed())
             code = game.wait(timeout=PATIENCE)
         finally:
