@@ -107,8 +107,10 @@ void ExtraInfoModule::SetContentString(const std::string& content) {
 
 void ExtraInfoModule::Update() {
     auto* text = txtContent.Get();
+    // A closed reader shows nothing: it is laid out when it opens, not in every frame of play.
+    if (!text || !text->gameObject().activeInHierarchy()) return;
     auto* bar = sbContentScrollbar.Get();
-    auto* rect = text ? text->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+    auto* rect = text->gameObject().GetComponent<engine::RectTransform>();
     if (!rect) return;
     engine::Vec2 size = rect->size();
     if (content_ != shownContent_ || (bar && bar->value() != shownValue_) || size.x != shownWidth_ ||

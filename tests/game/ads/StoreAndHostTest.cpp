@@ -286,6 +286,7 @@ TEST_F(ExtraInfoTest, ASecondPanelInALaterSceneDestroysItselfAndTheFirstKeepsWor
 TEST_F(ExtraInfoTest, ALongDocumentScrollsLineByLine) {
     std::string doc;
     for (int i = 1; i <= 100; ++i) doc += "line " + std::to_string(i) + "\n";
+    module_->showInfoPanel->SetActive(true);
     module_->SetContentString(doc);
     Eng().StepFrames(1);
     EXPECT_EQ(module_->txtContent->text.rfind("line 1\n", 0), 0u);
@@ -294,6 +295,16 @@ TEST_F(ExtraInfoTest, ALongDocumentScrollsLineByLine) {
     Eng().StepFrames(1);
     EXPECT_NE(module_->txtContent->text.find("line 100"), std::string::npos);
     EXPECT_EQ(module_->txtContent->text.find("line 1\n"), std::string::npos);
+
+    // A closed reader is not laid out frame by frame; it shows the place it was left at when
+    // it opens again.
+    module_->showInfoPanel->SetActive(false);
+    module_->sbContentScrollbar->SetValue(1);
+    Eng().StepFrames(1);
+    EXPECT_NE(module_->txtContent->text.find("line 100"), std::string::npos) << "untouched while closed";
+    module_->showInfoPanel->SetActive(true);
+    Eng().StepFrames(1);
+    EXPECT_EQ(module_->txtContent->text.rfind("line 1\n", 0), 0u);
 }
 
 }  // namespace
