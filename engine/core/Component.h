@@ -122,7 +122,7 @@ public:
         // Whether the class's Update only serves drawing (UpdateServesDrawingOnly above).
         bool drawingOnly = false;
         // Whether its Update has nothing to do for now (Engine::SetUpdateIdle), and its place in
-        // the frame's order (0: not stepped per frame).
+        // the order of the steps (0: not stepped, or destroyed).
         bool updateIdle = false;
         uint64_t stepOrder = 0;
         // The class the component was made as; null for one made outside AddComponent.

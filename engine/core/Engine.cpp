@@ -158,13 +158,23 @@ void Engine::SetUpdateIdle(Component* c, bool idle) {
     auto& st = c->EngineState();
     if (st.updateIdle == idle) return;
     st.updateIdle = idle;
-    if (!st.awoken || st.stepOrder == 0) return;  // not in the list (yet): Wake looks at the flag
-    auto& list = frameSteppers_;
-    auto it = std::lower_bound(list.entries.begin(), list.entries.end(), st.stepOrder,
-                               [](const Stepper& s, uint64_t order) { return s.order < order; });
-    const bool there = it != list.entries.end() && it->order == st.stepOrder;
-    if (idle) {
-        if (there && it->component == c) {
+    PlaceInLoops(c);
+}
+
+void Engine::PlaceInLoops(Component* c) {
+    const auto& st = c->EngineState();
+    if (st.stepOrder == 0) return;  // never stepped, or gone for good
+    if (st.fixedStep) PlaceInLoop(fixedSteppers_, st.stepOrder, c, st.enabledCalled);
+    if (st.frameStep && (drawing_ || !st.drawingOnly))
+        PlaceInLoop(frameSteppers_, st.stepOrder, c, st.enabledCalled && !st.updateIdle);
+}
+
+void Engine::PlaceInLoop(StepperList& list, uint64_t order, Component* c, bool present) {
+    auto it = std::lower_bound(list.entries.begin(), list.entries.end(), order,
+                               [](const Stepper& s, uint64_t o) { return s.order < o; });
+    const bool there = it != list.entries.end() && it->order == order;
+    if (!present) {
+        if (there && it->component) {
             it->component = nullptr;
             forgotten_ = true;
         }
@@ -175,7 +185,7 @@ void Engine::SetUpdateIdle(Component* c, bool idle) {
         return;
     }
     const size_t at = static_cast<size_t>(it - list.entries.begin());
-    list.entries.insert(it, Stepper{st.stepOrder, c});
+    list.entries.insert(it, Stepper{order, c});
     if (list.running && at <= list.cursor) ++list.cursor;  // its turn in this loop has passed
 }
 
@@ -183,12 +193,9 @@ void Engine::Wake(Component* c) {
     auto& st = c->EngineState();
     if (st.awoken) return;
     st.awoken = true;
-    if (st.fixedStep) fixedSteppers_.entries.push_back({nextStepOrder_, c});
-    if (st.frameStep && (drawing_ || !st.drawingOnly)) {
-        st.stepOrder = nextStepOrder_;
-        if (!st.updateIdle) frameSteppers_.entries.push_back({nextStepOrder_, c});
-    }
-    ++nextStepOrder_;
+    // Its place in the loops is the order it woke in; it is in them while it is enabled on an
+    // active object (and, per frame, not idle).
+    if (st.fixedStep || st.frameStep) st.stepOrder = nextStepOrder_++;
     c->Awake();
     if (c->enabled() && c->gameObject().activeInHierarchy() && !Stopped(c)) Enable(c);
 }
@@ -197,6 +204,7 @@ void Engine::Enable(Component* c) {
     auto& st = c->EngineState();
     if (st.enabledCalled) return;
     st.enabledCalled = true;
+    PlaceInLoops(c);
     c->OnEnable();
     QueueStart(c);
 }
@@ -205,6 +213,7 @@ void Engine::Disable(Component* c) {
     auto& st = c->EngineState();
     if (!st.enabledCalled) return;
     st.enabledCalled = false;
+    PlaceInLoops(c);
     c->OnDisable();
 }
 

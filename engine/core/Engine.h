@@ -167,6 +167,9 @@ private:
     };
     template <class F>
     void ForEachSteppable(StepperList& list, F&& f);
+    // Puts a component into the loops it belongs in now, or takes it out, keeping its place.
+    void PlaceInLoops(Component* c);
+    void PlaceInLoop(StepperList& list, uint64_t order, Component* c, bool present);
     template <class F>
     void ForEachSystem(F&& f);
     void Forget(Component* c);
@@ -177,9 +180,9 @@ private:
     TimeState time_;
     SceneManager scenes_;
     std::vector<System*> systems_;
-    // Woken, not yet destroyed components with a FixedUpdate / Update of their own, in the
-    // order they woke; the frame's list leaves out the idle. Null slots are swept at the end of
-    // the frame.
+    // Woken, not yet destroyed components with a FixedUpdate / Update of their own that are
+    // enabled on active objects, in the order they woke; the frame's list also leaves out the
+    // idle. Null slots are swept at the end of the frame.
     StepperList fixedSteppers_;
     StepperList frameSteppers_;
     uint64_t nextStepOrder_ = 1;

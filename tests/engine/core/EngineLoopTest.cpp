@@ -132,12 +132,14 @@ public:
     void Update() override {
         Note(name_ + ".Update");
         if (wakes) wakes->Sleep(false);
+        if (enables) enables->SetEnabled(true);
         if (sleepsAfter) Sleep(true);
     }
     void OnDestroy() override {
         if (wakes) wakes->Sleep(false);  // the other one is on its way out too
     }
     Sleeper* wakes = nullptr;
+    Sleeper* enables = nullptr;
     bool sleepsAfter = false;
 
 private:
@@ -188,6 +190,44 @@ TEST_F(EngineLoop, AnIdleComponentSkipsItsUpdatesAndComesBackInItsPlace) {
     Destroy(g);
     engine.Step(0.02);
     EXPECT_EQ(frame(), (Lines{"D.Update"}));
+}
+
+// A switched-off component, or one on an inactive object, is out of the loops altogether; it
+// comes back in its place, in the frame's loop and in the fixed steps alike.
+TEST_F(EngineLoop, ASwitchedOffComponentComesBackInItsPlace) {
+    Engine engine;
+    GameObject* g = CreateGameObject("g");
+    auto* a = g->AddComponent<Sleeper>("A");
+    GameObject* h = CreateGameObject("h");
+    auto* b = h->AddComponent<Sleeper>("B");
+    CreateGameObject("i")->AddComponent<Sleeper>("C");
+    auto frame = [&] {
+        log.clear();
+        engine.Step(0.02);
+        return log;
+    };
+    using Lines = std::vector<std::string>;
+    frame();
+    b->SetEnabled(false);
+    EXPECT_EQ(frame(), (Lines{"A.Update", "C.Update"}));
+    a->enables = b;  // before its turn
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"}));
+    a->enables = nullptr;
+
+    h->SetActive(false);
+    EXPECT_EQ(frame(), (Lines{"A.Update", "C.Update"}));
+    h->SetActive(true);
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"}));
+
+    struct Stepper : Component {
+        void FixedUpdate() override { Note("F.FixedUpdate"); }
+    };
+    auto* f = CreateGameObject("f")->AddComponent<Stepper>();
+    frame();
+    f->SetEnabled(false);
+    EXPECT_EQ(frame(), (Lines{"A.Update", "B.Update", "C.Update"}));
+    f->SetEnabled(true);
+    EXPECT_EQ(frame(), (Lines{"F.FixedUpdate", "A.Update", "B.Update", "C.Update"}));
 }
 
 TEST_F(EngineLoop, ObjectCreatedDuringUpdateStartsBeforeItsFirstStepNextFrame) {
