@@ -3,6 +3,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -136,7 +137,8 @@ void PlayerController::FixedUpdate() {
 // --- the hand ---
 
 void PlayerController::Update() {
-    RenderLine();
+    // The drop line's points are only ever drawn.
+    if (engine::Engine::Current().drawing()) RenderLine();
     if (FruitState == game::FruitState::None) {
         FruitState = game::FruitState::Loading;
         GetFromPreview();
