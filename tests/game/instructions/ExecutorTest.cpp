@@ -67,6 +67,35 @@ TEST_F(Executor, DropChildStartsHalfWayAndTheMoveStopsAtItsTarget) {
     EXPECT_EQ(out_.dropSounds, 1);
 }
 
+// The update sent in a step is the field as that step found it: when the move arrives in that
+// very step and its child drops the orb, the update still shows the orb in the hand and not yet
+// in play.
+TEST_F(Executor, TheUpdateOfAStepShowsTheFieldAsTheStepFoundIt) {
+    LoadReady();
+    std::vector<game::UpdateEvent> sent;
+    int tag = 0;
+    input_->OnForward.Add(this, &tag, [&](const game::BaseEvent& e) {
+        if (auto* u = dynamic_cast<const game::UpdateEvent*>(&e)) sent.push_back(*u);
+    });
+    game::OrbRef held = player_->Fruit->Details;
+    // 0.14 a step: the first world step carries the dropper past 0.1.
+    Send(R"({"OpCode":1,"Arguments":[0.1,1],"Children":[{"OpCode":2}]})");
+    input_->UpdateCount = game::InputController::BroadcastUpdateInterval - 2;
+    Step();
+    ASSERT_TRUE(sent.empty());
+    ASSERT_EQ(player_->FruitState, FruitState::Available);
+    Step();  // the update's step: measured past the target, the move completes and drops
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(player_->FruitState, FruitState::Available) << "the drop came in this step";
+    const game::UpdateEvent& u = sent[0];
+    EXPECT_GT(u.Player.Location, 0.1f);
+    EXPECT_EQ(u.Player.Orb, held);
+    EXPECT_EQ(std::count(u.Orbs.begin(), u.Orbs.end(), held), 0) << "not in play when the step began";
+    const game::UpdateEvent now = player_->GetUpdateState();
+    EXPECT_EQ(std::count(now.Orbs.begin(), now.Orbs.end(), held), 1) << "in play after it";
+    input_->OnForward.Remove(this, &tag);
+}
+
 TEST_F(Executor, MoveAtItsTargetStartsEveryChildInOneCallShortDelaysFirst) {
     LoadReady();
     log_.Clear();
