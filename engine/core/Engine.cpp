@@ -142,16 +142,11 @@ void Engine::RunFrame() {
 }
 
 void Engine::Forget(Component* c) {
-    for (auto* list : {&fixedSteppers_, &frameSteppers_}) {
-        auto it = std::find_if(list->entries.begin(), list->entries.end(),
-                               [c](const Stepper& s) { return s.component == c; });
-        if (it != list->entries.end()) {
-            it->component = nullptr;
-            forgotten_ = true;
-        }
-    }
-    // Out of the lists for good: a wake from idle on its way out must not put it back.
-    c->EngineState().stepOrder = 0;
+    auto& st = c->EngineState();
+    if (st.stepOrder == 0) return;
+    for (auto* list : {&fixedSteppers_, &frameSteppers_}) PlaceInLoop(*list, st.stepOrder, c, false);
+    // Out of the loops for good: a wake from idle on its way out must not put it back.
+    st.stepOrder = 0;
 }
 
 void Engine::SetUpdateIdle(Component* c, bool idle) {

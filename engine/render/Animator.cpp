@@ -149,7 +149,7 @@ void Animator::Advance(float dt) {
             if ((e.time > before || (e.time == 0 && !startEventsFired_)) && e.time <= after) e.callback();
     }
     startEventsFired_ = true;
-    if (after >= 1.0f && !ended_ && (clip.events.empty() ? true : state_ == entered)) {
+    if (after >= 1.0f && !ended_ && (clip.events.empty() || state_ == entered)) {
         ended_ = true;
         if (entered.empty()) entered = state_;  // a listener may change the state while told
         OnClipEnd.Invoke(entered);

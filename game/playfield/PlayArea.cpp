@@ -53,29 +53,19 @@ void PlayArea::RemoveFruit(FruitCollision* fruit) {
 
 std::vector<OrbRef> PlayArea::GetAll() const {
     std::vector<OrbRef> out;
-    GetAll(out);
+    out.reserve(ActiveFruits.size());
+    for (const ActiveFruit& e : ActiveFruits)
+        if (FruitCollision* f = e.Fruit.Get()) out.push_back(f->Details);
     return out;
-}
-
-void PlayArea::GetAll(std::vector<OrbRef>& out) const {
-    size_t n = 0;
-    for (const ActiveFruit& e : ActiveFruits) {
-        FruitCollision* f = e.Fruit.Get();
-        if (!f) continue;
-        // Assigning a reference to the same orb leaves its count alone.
-        if (n < out.size())
-            out[n] = f->Details;
-        else
-            out.push_back(f->Details);
-        ++n;
-    }
-    out.resize(n);
 }
 
 void PlayArea::FixedUpdate() {
     // The region stands still through the orbs' checks: its test is made ready once a step.
-    engine::Collider2D* area = Area();
-    engine::Collider2D::PointTest region = area ? area->PreparePointTest() : engine::Collider2D::PointTest{};
+    auto prepare = [this] {
+        engine::Collider2D* area = Area();
+        return area ? area->PreparePointTest() : engine::Collider2D::PointTest{};
+    };
+    engine::Collider2D::PointTest region = prepare();
     // Entries inside keep their time as it is; entries outside add this step's duration.
     for (size_t i = 0; i < ActiveFruits.size(); ++i) {
         ActiveFruit& entry = ActiveFruits[i];
@@ -85,8 +75,7 @@ void PlayArea::FixedUpdate() {
         if (entry.InvalidTime >= LooseTime) {
             Loose();
             // What the loss set off may have moved the region or switched it off.
-            area = Area();
-            region = area ? area->PreparePointTest() : engine::Collider2D::PointTest{};
+            region = prepare();
         }
     }
 }

@@ -36,8 +36,6 @@ public:
     void AddFruit(FruitCollision* fruit);
     void RemoveFruit(FruitCollision* fruit);
     std::vector<OrbRef> GetAll() const;
-    // The same into `out`, reusing its room and the references it already holds.
-    void GetAll(std::vector<OrbRef>& out) const;
     void Shuffle();
     void Loose();
 

@@ -246,22 +246,15 @@ AvailableEvent PlayerController::GetOrbState() const {
 
 UpdateEvent PlayerController::GetUpdateState() const {
     UpdateEvent event;
-    GetUpdateState(event);
-    return event;
-}
-
-void PlayerController::GetUpdateState(UpdateEvent& event) const {
     FruitCollision* preview = Preview ? Preview->Fruit.Get() : nullptr;
     event.Preview = preview ? preview->Details : nullptr;
     FruitCollision* held = Fruit.Get();
     event.Player.Location = Position();
     event.Player.Orb = held ? held->Details : nullptr;
-    if (Fruits && Fruits->PlayArea)
-        Fruits->PlayArea->GetAll(event.Orbs);
-    else
-        event.Orbs.clear();
+    if (Fruits && Fruits->PlayArea) event.Orbs = Fruits->PlayArea->GetAll();
     event.Score = Fruits ? Fruits->Score() : 0;
     event.Charge = Charge ? Charge->TargetFraction() : 0.0f;
+    return event;
 }
 
 // --- characters and abilities ---

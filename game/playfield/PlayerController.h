@@ -71,8 +71,6 @@ public:
     Dropper GetPlayerState() const;
     AvailableEvent GetOrbState() const;
     UpdateEvent GetUpdateState() const;
-    // The same snapshot into `event`, reusing its room.
-    void GetUpdateState(UpdateEvent& event) const;
     void RenderLine();
     void OnDroplineSetting(ISettingsValue<bool>& sender, bool value);
 
