@@ -163,9 +163,12 @@ public:
     // adds nothing to send to.
     void Inject(SocketEvent event) { Events->Enqueue(std::move(event)); }
     // Waits until a socket event is queued or the time is up (a lock-step run between batches).
-    // A message held back for a batch that has ended is there already. Main thread only.
+    // A message held back for a batch that has ended is there already. What waits to go out
+    // goes first, since the client is likely waiting for it. Main thread only.
     bool WaitForEvent(std::chrono::milliseconds timeout) {
-        return (held_ && !HoldMessages) || Events->WaitForEvent(timeout);
+        if (held_ && !HoldMessages) return true;
+        for (auto& c : Connections) c->Flush();
+        return Events->WaitForEvent(timeout);
     }
     // A primitive as its text form.
     template <class T>

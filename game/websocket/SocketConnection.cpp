@@ -284,17 +284,27 @@ bool SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
 
 void SocketConnection::WriteOutgoing() {
     try {
+        bool wrote = false;
         while (true) {
             std::shared_ptr<const ByteArray> bytes;
             {
                 std::unique_lock lock(outgoingMutex_);
-                outgoingReady_.wait(lock, [&] { return closed_ || !outgoing_.empty(); });
+                auto ready = [&] { return closed_ || !outgoing_.empty(); };
+                // Lingering, nobody wakes the writer but a close or a flush: it looks again
+                // when the linger is over.
+                if (wrote && !ready()) outgoingReady_.wait_for(lock, limits_.Linger, ready);
+                if (!ready()) {
+                    writerAsleep_ = true;
+                    outgoingReady_.wait(lock, ready);
+                    writerAsleep_ = false;
+                }
                 if (closed_) return;
                 bytes = std::move(outgoing_.front());
                 outgoing_.pop_front();
                 outgoingBytes_ -= bytes->size();
             }
             if (!WriteAll(bytes->data(), bytes->size())) return;
+            wrote = true;
         }
     } catch (const SocketError& e) {
         engine::Log::Warning("Socket exception: {0}", e.what());
@@ -304,7 +314,7 @@ void SocketConnection::WriteOutgoing() {
 
 void SocketConnection::SendFrameBytes(std::shared_ptr<const ByteArray> bytes) {
     if (client_ < 0 || closed_) return;
-    bool overflow = false;
+    bool overflow = false, wake = false;
     {
         std::lock_guard lock(outgoingMutex_);
         if (closed_) return;
@@ -313,6 +323,7 @@ void SocketConnection::SendFrameBytes(std::shared_ptr<const ByteArray> bytes) {
         } else {
             outgoingBytes_ += bytes->size();
             outgoing_.push_back(std::move(bytes));
+            wake = writerAsleep_;
         }
     }
     if (overflow) {
@@ -320,6 +331,14 @@ void SocketConnection::SendFrameBytes(std::shared_ptr<const ByteArray> bytes) {
                              limits_.MaxOutgoing);
         CloseConnection();
         return;
+    }
+    if (wake) outgoingReady_.notify_one();
+}
+
+void SocketConnection::Flush() {
+    {
+        std::lock_guard lock(outgoingMutex_);
+        if (outgoing_.empty() || writerAsleep_) return;  // nothing waits, or it woke the writer
     }
     outgoingReady_.notify_one();
 }

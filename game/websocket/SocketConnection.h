@@ -36,6 +36,12 @@ struct SocketLimits {
     // Bytes waiting in the outgoing queue; a client that lets more pile up is dropped. A single
     // frame larger than this still goes out when nothing else waits.
     size_t MaxOutgoing = 4u << 20;
+    // After a write the writer looks for more once this long has passed before it goes to
+    // sleep, and a frame queued meanwhile waits for that look instead of waking it. A fast game
+    // sends an event every few hundred microseconds, and waking a sleeping thread costs the
+    // sender (the main thread) more than the write costs the writer. A frame that finds the
+    // writer asleep wakes it at once, so sparse traffic goes out without delay.
+    std::chrono::microseconds Linger{1000};
 };
 
 // The open connections one server allows. A connection takes a slot when its handshake has
@@ -91,6 +97,9 @@ public:
     void SendFrameBytes(std::shared_ptr<const ByteArray> bytes);
     // One final, unmasked text frame, the text encoded as ASCII. Called by the main thread.
     void SendMessage(std::string_view message);
+    // Frames queued while the writer lingers go out now instead of after its linger: for a
+    // sender about to wait for the client's answer to them.
+    void Flush();
     // Ends the connection in both directions; the client sees the TCP connection end. Safe
     // from any thread and more than once.
     void CloseConnection();
@@ -121,6 +130,7 @@ private:
     std::condition_variable outgoingReady_;
     std::deque<std::shared_ptr<const ByteArray>> outgoing_;
     size_t outgoingBytes_ = 0;
+    bool writerAsleep_ = false;  // waiting for a wake-up rather than lingering; under outgoingMutex_
     std::atomic<bool> closed_{false};
     std::atomic<bool> established_{false};
     std::atomic<bool> holdsSlot_{false};

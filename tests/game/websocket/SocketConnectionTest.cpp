@@ -370,6 +370,37 @@ TEST_F(Sending, SharedFramesGoOutInOrderAndBeforeALaterMessage) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// After a write the writer lingers before it sleeps: what is queued meanwhile waits for its next
+// look (nobody wakes it) unless a flush or a close calls it; what finds it asleep goes at once.
+TEST_F(Sending, AFrameQueuedWhileTheWriterLingersWaitsForItsLookOrAFlush) {
+    SocketLimits limits;
+    limits.Linger = 3s;
+    RawClient client(Port());
+    auto connection = Accept(limits);
+    client.Handshake();
+    ExpectEvent(SocketEventType::Open, connection);
+
+    connection->SendMessage("first");  // the writer sleeps: woken at once
+    EXPECT_EQ(client.ReceiveFrame(2s).second, "first");
+    // The client can hold the frame before the writer is back from writing it; what is queued
+    // by then goes out at once. A moment later the writer lingers.
+    std::this_thread::sleep_for(50ms);
+    connection->SendMessage("second");
+    EXPECT_LT(client.ReceiveFrame(300ms).first.size(), 2u) << "sent before the writer looked again";
+    connection->Flush();
+    EXPECT_EQ(client.ReceiveFrame(2s).second, "second");
+    connection->Flush();  // nothing waits: nothing happens
+
+    // A close ends a linger too: the writer is gone long before its look was due.
+    connection->SendMessage("third");
+    client.ReceiveFrame(300ms);
+    const auto closing = std::chrono::steady_clock::now();
+    connection->CloseConnection();
+    EXPECT_TRUE(client.WaitEnded());
+    connection.reset();  // joins the writer
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, 2s);
+}
+
 TEST_F(Sending, PongsAndMessagesFromTwoThreadsNeverInterleave) {
     RawClient client(Port());
     auto connection = Accept();
