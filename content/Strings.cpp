@@ -217,8 +217,8 @@ void SaveChosenLanguage() {
 }
 
 bool LocaleChanged(std::string& seen) {
-    auto locale = engine::Localization::SelectedLocale();
-    std::string code = locale ? locale->code : std::string();
+    // Asked by several texts in every frame: a comparison, no copy of the locale.
+    const std::string& code = engine::Localization::SelectedLocaleCode();
     if (code == seen) return false;
     seen = code;
     return true;

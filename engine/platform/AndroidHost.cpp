@@ -1,9 +1,11 @@
 #include "engine/platform/AndroidHost.h"
 
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Immortal.h"
 #include "engine/core/Log.h"
@@ -52,10 +54,14 @@ size_t HostBridge::PendingMessages() {
 
 void HostBridge::DispatchMessages() {
     State& s = Shared();
-    std::deque<Message> batch;
+    // Called in every frame, and nearly always with nothing waiting: an empty vector costs
+    // nothing to make, where an empty deque allocates.
+    std::vector<Message> batch;
     {
         std::lock_guard lock(s.mutex);
-        batch.swap(s.queue);
+        if (s.queue.empty()) return;
+        batch.assign(std::make_move_iterator(s.queue.begin()), std::make_move_iterator(s.queue.end()));
+        s.queue.clear();
     }
     for (const Message& m : batch) {
         auto it = s.receivers.find({m.object, m.operation});

@@ -46,6 +46,12 @@ const Locale* Localization::FindLocale(std::string_view code) {
 
 std::optional<Locale> Localization::SelectedLocale() { return Global().selected; }
 
+const std::string& Localization::SelectedLocaleCode() {
+    static const std::string none;
+    const State& s = Global();
+    return s.selected ? s.selected->code : none;
+}
+
 void Localization::SetSelectedLocale(const Locale& locale) {
     State& s = Global();
     if (s.selected && *s.selected == locale) return;

@@ -39,6 +39,8 @@ public:
 
     // The selected locale; none until one is selected. It need not be one of the available ones.
     static std::optional<Locale> SelectedLocale();
+    // Its code, empty while none is selected: for what asks every frame, without a copy.
+    static const std::string& SelectedLocaleCode();
     // Raises SelectedLocaleChanged when the selection changes.
     static void SetSelectedLocale(const Locale& locale);
     // Selects the first available locale that the user's system prefers, else the first one.

@@ -40,6 +40,15 @@ TEST_F(Localized, EntriesFallBackToTheFirstLocaleThenToTheKey) {
     EXPECT_EQ(Localization::GetString("UI", "Play"), "Play");
 }
 
+TEST(LocalizationCode, IsEmptyUntilALocaleIsSelectedThenFollowsTheSelection) {
+    test::FreshLocalization fresh;
+    EXPECT_EQ(Localization::SelectedLocaleCode(), "");
+    Localization::SetSelectedLocale(Zh);
+    EXPECT_EQ(Localization::SelectedLocaleCode(), "zh-Hans");
+    Localization::SetSelectedLocale(En);
+    EXPECT_EQ(Localization::SelectedLocaleCode(), "en");
+}
+
 TEST_F(Localized, SelectingTheSameLocaleTellsNoOne) {
     int changes = 0;
     Localization::SelectedLocaleChanged().Add(this, this, [&](const Locale&) { ++changes; });
