@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Sprite.h"
@@ -78,8 +79,14 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::Update() { Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
+bool ParticleSystem::Shows() const {
+    const Engine* engine = Engine::TryCurrent();
+    return simulateWithoutDrawing || !engine || engine->drawing();
+}
+
 void ParticleSystem::Emit(int count) {
-    if (count > 0) SetUpdateIdle(false);
+    if (count <= 0 || !Shows()) return;
+    SetUpdateIdle(false);
     for (int i = 0; i < count && particleCount() < maxParticles; ++i) Spawn();
 }
 

@@ -63,6 +63,10 @@ public:
     float sizeOverLifetime = 1;           // multiplies the size at the end of life
     // Look: null uses the shared soft dot.
     std::shared_ptr<Sprite> sprite;
+    // A run that draws nothing (headless) gives birth to no particles, since only the picture
+    // shows them: the cycles run as always (playing, emitting and their ends), but no particle
+    // lives. Set this when something reads the particles themselves.
+    bool simulateWithoutDrawing = false;
 
     // Play and Stop act on the particle systems among the object's children too, as scene data
     // builds compound effects.
@@ -93,6 +97,7 @@ private:
     void PlaySelf();
     void StopSelf(bool clear);
     void Spawn();
+    bool Shows() const;  // whether its particles are drawn, or read
     std::vector<ParticleSystem*> Family(bool withChildren);
 
     std::vector<Particle> particles_;

@@ -17,6 +17,12 @@ const engine::AudioClipRef& ParticleSoundEffect::Pick(const std::vector<engine::
     return clips[std::uniform_int_distribution<size_t>(0, clips.size() - 1)(random)];
 }
 
+void ParticleSoundEffect::Awake() {
+    // The sound follows the particles' births and deaths, so they live in a run that draws
+    // nothing too.
+    if (engine::ParticleSystem* effect = ParticleSystem()) effect->simulateWithoutDrawing = true;
+}
+
 void ParticleSoundEffect::Update() {
     engine::ParticleSystem* effect = ParticleSystem();
     if (!effect) return;

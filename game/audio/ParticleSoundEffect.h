@@ -23,6 +23,7 @@ public:
     engine::ParticleSystem* ParticleSystem() const { return gameObject().GetComponent<engine::ParticleSystem>(); }
     game::AudioController* AudioController() const;
 
+    void Awake() override;
     void Update() override;
 
 private:

@@ -65,6 +65,38 @@ TEST_F(Particles, NonLoopingSystemStopsPlayingWhenItsLastParticleDies) {
     EXPECT_TRUE(p->isStopped());
 }
 
+// A run that draws nothing skips the particles, which only the picture shows, unless something
+// reads them; the cycle runs and ends as in a drawn run either way.
+TEST_F(Particles, ARunThatDrawsNothingMakesNoParticlesUnlessTheyAreRead) {
+    struct Case {
+        bool drawing, read;
+        int burst;  // particles after the first step, and again after an Emit of three
+    };
+    for (Case c : {Case{true, false, 5}, Case{false, true, 5}, Case{false, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "drawing " << c.drawing << ", read " << c.read);
+        engine.SetDrawing(c.drawing);
+        auto* p = Built([&](ParticleSystem& s) {
+            s.burstCount = 5;
+            s.rateOverTime = 0;
+            s.duration = 0.5f;
+            s.looping = false;
+            s.startLifetime = 0.3f;
+            s.simulateWithoutDrawing = c.read;
+        });
+        engine.Step(0.01);
+        EXPECT_EQ(p->particleCount(), c.burst);
+        p->Emit(3);
+        EXPECT_EQ(p->particleCount(), c.burst ? c.burst + 3 : 0);
+        EXPECT_TRUE(p->isEmitting());
+        Seconds(0.6);
+        EXPECT_FALSE(p->isEmitting());
+        EXPECT_FALSE(p->isPlaying());
+        EXPECT_EQ(p->particleCount(), 0);
+        Destroy(&p->gameObject());
+        engine.Step(0.01);
+    }
+}
+
 TEST_F(Particles, LoopingRepeatsTheBurstEveryCycle) {
     auto* p = Built([](ParticleSystem& s) {
         s.burstCount = 4;

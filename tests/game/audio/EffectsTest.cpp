@@ -187,6 +187,23 @@ TEST_F(ParticleSounds, BirthsAndDeathsOfAFrameEachPlayThatManyOneShotsOfOneClip)
     EXPECT_EQ(clips.size(), 1u);
 }
 
+// A run that draws nothing makes no particles for the picture, but a sound that follows them
+// keeps its effect's particles alive.
+TEST_F(ParticleSounds, ARunThatDrawsNothingStillHearsItsParticles) {
+    engine_.SetDrawing(false);
+    GameObject* g = CreateGameObject("Headless sparks");
+    auto* effect = g->AddComponent<ParticleSystem>();
+    effect->playOnAwake = false;
+    effect->startLifetime = 100;
+    g->AddComponent<ParticleSoundEffect>()->BornSound = {born_};
+    engine_.Step(Frame);
+    backend().ClearHistory();
+    effect->Emit(2);
+    engine_.Step(Frame);
+    EXPECT_EQ(effect->particleCount(), 2);
+    EXPECT_EQ(backend().PlaysOf("Born").size(), 2u);
+}
+
 TEST_F(ParticleSounds, OnlyTheNetChangeOfAFrameCountsAndEmptyListsAreSilent) {
     effect_->Emit(3);
     engine_.Step(Frame);
