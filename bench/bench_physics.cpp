@@ -226,7 +226,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
-        std::printf("\nphysics step against Box2D's own step (aim: <= 1.2x)\n");
+        std::printf("\nphysics step against Box2D's own step (aim: <= 1.15x)\n");
         std::printf(
             "  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | frame us\n");
         for (int n : {20, 50, 80, 150}) {
