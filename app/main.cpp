@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
         run.Recording.HostAdSeconds = host.adSeconds;
     }
 
+    run.Fast = fast;
     engine::ApplicationOptions options;
     options.headless = headless;
     options.fast = fast;

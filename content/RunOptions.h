@@ -20,6 +20,8 @@ struct RunOptions {
     game::Recording Recording;
     // --replay: the server takes what the replay feeds it and listens nowhere.
     bool Replay = false;
+    // --fast: no pace of its own to keep, so the server waits for a client that falls behind.
+    bool Fast = false;
 
     // The run asked for the server on the command line.
     bool ServerByRun() const { return Port.has_value() || Lockstep || Replay; }

@@ -61,6 +61,7 @@ void BuildMain(engine::Scene& scene, const RunOptions& options) {
     auto* server = serverObject->AddComponent<game::SocketController>();
     server->EnabledByRun = options.ServerByRun();
     server->Listens = !options.Replay;
+    server->WaitsForClients = options.Fast;
     if (options.Port) server->ListenPort = *options.Port;
     if (options.Lockstep) serverObject->AddComponent<game::LockstepController>();
     auto* chestManager = AddRewardChestManager(scene);

@@ -146,7 +146,7 @@ void SocketController::ListenForTcpConnection() {
                 pending.front()->CloseConnection();
             }
             auto connection = std::make_shared<SocketConnection>(client, std::weak_ptr<ISocketEventSink>(Events),
-                                                                 SocketLimits{}, slots_);
+                                                                 ConnectionLimits, slots_);
             try {
                 // The handshake runs on the connection's own thread, within its time limit, so a
                 // client that says nothing never holds up the next one.
@@ -179,6 +179,11 @@ void SocketController::Update() {
         engine::Engine::Current().Quit(1);
     }
     receivedLog_.Flush(ReceivedTextLog::Clock::now());
+    if (WaitsForClients) {
+        const size_t behind = ConnectionLimits.MaxOutgoing / 4;
+        for (auto& c : Connections)
+            while (!c->IsClosed() && c->QueuedBytes() > behind) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     // Only what was queued when the step began, and only so much: a client that keeps sending
     // cannot keep the main thread here, nor take the frame's turns from the others.
     Events->BeginFrame(MaxDispatchMessagesPerFrame);
@@ -272,6 +277,14 @@ void SocketController::Teardown() {
     if (TcpListener) {
         TcpListener->Stop();
         if (TcpListenerThread.joinable()) TcpListenerThread.join();
+        // What the game sent last goes out before the connections close, so that a run that
+        // ends (its seconds are up, another scene begins) keeps no event from a client that
+        // reads. A client that does not read is waited for no longer than the bound.
+        for (auto& c : Connections) c->Flush();
+        const auto until = std::chrono::steady_clock::now() + DrainTime;
+        for (auto& c : Connections)
+            while (!c->Drained() && !c->IsClosed() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (auto& c : Connections) c->CloseConnection();
         // Clients still in their handshake, or whose Open is still queued, end too.
         for (auto& w : accepted_)

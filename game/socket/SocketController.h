@@ -108,16 +108,25 @@ public:
     static constexpr size_t MaxDispatchBytesPerFrame = 1u << 20;
     // Events dispatched in one frame, shared out among the connections that have some waiting.
     static constexpr size_t MaxDispatchMessagesPerFrame = 256;
+    // How long the shutdown waits, at most, for the frames still on their way out.
+    static constexpr std::chrono::milliseconds DrainTime{200};
 
     // The port the listener binds; the game's is Port, --port picks another (0: any free one).
     // Set before the server starts; BoundPort() tells the one it got.
     int ListenPort = Port;
+    // The bounds each client's connection gets. Set before the server starts.
+    SocketLimits ConnectionLimits;
     // The run asked for the server (--port, --lockstep): it runs whatever SocketEnabled says,
     // announces its address on standard output, and a port it cannot bind ends the program
     // with exit code 1, since nothing the run was started for can happen without it.
     bool EnabledByRun = false;
     // False in a replay: the server dispatches what the recording feeds it, and nothing listens.
     bool Listens = true;
+    // A fast run keeps no pace of its own: a frame that finds a client more than a quarter of
+    // its outgoing bound behind waits for it, so that a bot slower than the game is waited for
+    // instead of dropped when its queue overflows. One that stops reading is still dropped, by
+    // its write limit.
+    bool WaitsForClients = false;
     // Lock-step runs take one message at a time: while set, the next received text (and what
     // was queued behind it) waits in the queue. Open and Close events before it go on.
     bool HoldMessages = false;

@@ -302,8 +302,11 @@ void SocketConnection::WriteOutgoing() {
                 bytes = std::move(outgoing_.front());
                 outgoing_.pop_front();
                 outgoingBytes_ -= bytes->size();
+                writing_ = true;
             }
-            if (!WriteAll(bytes->data(), bytes->size())) return;
+            const bool written = WriteAll(bytes->data(), bytes->size());
+            writing_ = false;
+            if (!written) return;
             wrote = true;
         }
     } catch (const SocketError& e) {
@@ -357,6 +360,11 @@ void SocketConnection::SendMessage(std::string_view message) {
 size_t SocketConnection::QueuedBytes() const {
     std::lock_guard lock(outgoingMutex_);
     return outgoingBytes_;
+}
+
+bool SocketConnection::Drained() const {
+    std::lock_guard lock(outgoingMutex_);
+    return outgoing_.empty() && !writing_;
 }
 
 void SocketConnection::CloseConnection() {

@@ -109,6 +109,8 @@ public:
     bool IsEstablished() const { return established_.load(); }
     // Bytes queued and not yet taken by the writer.
     size_t QueuedBytes() const;
+    // Nothing queued and nothing being written: everything sent so far is in the socket.
+    bool Drained() const;
 
 private:
     class Reader;
@@ -131,6 +133,7 @@ private:
     std::deque<std::shared_ptr<const ByteArray>> outgoing_;
     size_t outgoingBytes_ = 0;
     bool writerAsleep_ = false;  // waiting for a wake-up rather than lingering; under outgoingMutex_
+    std::atomic<bool> writing_{false};  // set with the frame's taking, under outgoingMutex_
     std::atomic<bool> closed_{false};
     std::atomic<bool> established_{false};
     std::atomic<bool> holdsSlot_{false};

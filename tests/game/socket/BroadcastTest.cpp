@@ -141,6 +141,36 @@ TEST_F(Broadcasting, ClientsThatStopReadingAreDroppedAndTheOthersGetEverything) 
     for (auto& s : stalled) EXPECT_TRUE(s->WaitEnded());
 }
 
+// A fast run waits for a client that falls behind instead of dropping it once its queue
+// overflows: the game sends far more than the queue and the sockets hold, far faster than this
+// client reads, and the client still gets every frame.
+TEST_F(Broadcasting, AFastRunWaitsForAClientThatFallsBehind) {
+    Server()->WaitsForClients = true;
+    RawClient slow(port_, 4096);
+    slow.Handshake();
+    ASSERT_TRUE(StepUntil([&] { return Server()->Connections.size() == 1; }));
+
+    constexpr int kFrames = 40;
+    const std::string big(300 * 1024, 'y');
+    std::atomic<int> received{0};
+    std::thread reading([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            auto [head, payload] = slow.ReceiveFrame();
+            if (payload.size() != big.size() + 8 || payload.compare(0, 8, fmt::format("{:08}", i)) != 0) break;
+            ++received;
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    for (int i = 0; i < kFrames; ++i) {
+        Server()->Broadcast(fmt::format("{:08}", i) + big);
+        Frame();
+    }
+    reading.join();
+    EXPECT_EQ(received.load(), kFrames);
+    EXPECT_EQ(Server()->Connections.size(), 1u);
+    EXPECT_EQ(log_.Count("Client let more than 4194304 bytes pile up unread; closing the connection."), 0u);
+}
+
 TEST_F(Broadcasting, AtMostSixtyFourClientsAreOpenAndTheNextIsClosedAtOnce) {
     std::vector<std::unique_ptr<RawClient>> clients;
     for (size_t i = 0; i < SocketController::MaxConnections; ++i) {

@@ -159,6 +159,30 @@ TEST_F(Lifecycle, AnotherSceneShutsTheServerDownAndClosesEveryConnection) {
     EXPECT_EQ(log_.Count("Client did not complete its upgrade request within 5000 ms."), 0u);
 }
 
+// The frames sent last go out before the connections close: here the writer lingers after the
+// first frame far longer than the shutdown takes, so only the shutdown's wait sends the rest.
+TEST_F(Lifecycle, WhatWasSentLastReachesTheClientsBeforeTheServerShutsDown) {
+    engine_.scenes().LoadScene("Main");
+    Server()->ListenPort = 0;
+    Server()->ConnectionLimits.Linger = 30s;
+    Frame();
+    auto client = Connect(Port());
+    Server()->Broadcast(std::string("first words"));
+    Heard frames(*client);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (frames.Count("first words") == 0 && frames.Pump() && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_EQ(frames.Count("first words"), 1u);
+    Server()->Broadcast(std::string("last words"));
+    Go("Menu");
+    deadline = std::chrono::steady_clock::now() + kPatience;
+    while (frames.Pump() && std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_TRUE(client->Ended());
+    // Behind it, the play field's own events of the frames before the change.
+    EXPECT_EQ(frames.Count("last words"), 1u);
+}
+
 TEST_F(Lifecycle, EnteringMainAgainStartsAFreshServerWhenSocketsAreOn) {
     Begin("Main");
     Port();
