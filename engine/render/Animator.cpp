@@ -23,7 +23,16 @@ void Animator::AddTransition(Transition t) {
             bools_.try_emplace(c.parameter, false);
     }
     transitions_.push_back(std::move(t));
+    FindLeaving();
     SetSettled(false);
+}
+
+void Animator::FindLeaving() {
+    leaving_.clear();
+    for (size_t i = 0; i < transitions_.size(); ++i) {
+        const Transition& t = transitions_[i];
+        if (t.from.empty() ? t.to != state_ : t.from == state_) leaving_.push_back(i);
+    }
 }
 
 void Animator::SetSettled(bool settled) {
@@ -69,8 +78,6 @@ void Animator::Update() {
 }
 
 bool Animator::Passes(const Transition& t, bool clipDone) const {
-    if (!t.from.empty() && t.from != state_) return false;
-    if (t.from.empty() && t.to == state_) return false;
     if (t.atEnd && !clipDone) return false;
     for (auto& c : t.conditions) {
         if (c.isTrigger) {
@@ -85,6 +92,7 @@ bool Animator::Passes(const Transition& t, bool clipDone) const {
 
 void Animator::Enter(const std::string& name) {
     state_ = name;
+    FindLeaving();
     auto it = states_.find(state_);
     clip_ = it == states_.end() ? nullptr : &it->second;
     time_ = 0;
@@ -108,7 +116,9 @@ void Animator::Advance(float dt) {
     bool moved = false;
     for (int hops = 0; hops < 8; ++hops) {
         moved = false;
-        for (auto& t : transitions_) {
+        // Entering a state finds its transitions anew, so the loop ends with the one taken.
+        for (size_t i : leaving_) {
+            const Transition& t = transitions_[i];
             if (!Passes(t, ended_)) continue;
             for (auto& c : t.conditions)
                 if (c.isTrigger) triggers_[c.parameter] = false;

@@ -72,12 +72,17 @@ public:
     void Advance(float dt);
 
 private:
+    // Whether a transition that can leave the current state is taken now.
     bool Passes(const Transition& t, bool clipDone) const;
     void Enter(const std::string& name);
+    void FindLeaving();
     void Sample();
 
     std::map<std::string, AnimationClip> states_;
     std::vector<Transition> transitions_;
+    // The transitions that can leave the current state (from it, or from any state to another),
+    // in their order: found when the state or the transitions change, not in every step.
+    std::vector<size_t> leaving_;
     std::map<std::string, bool> bools_;
     std::map<std::string, bool> triggers_;
     std::string default_;

@@ -75,6 +75,40 @@ TEST(AnimatorTest, TriggerIsConsumedByTheTransitionItFires) {
     EXPECT_EQ(rig.animator->CurrentState(), "Open");
 }
 
+// Only the transitions that can leave the current state are looked at: those from it, and those
+// from any state to another; one added while in a state counts at once.
+TEST(AnimatorTest, TransitionsLeaveOnlyTheirOwnStateAndAnyStateOnesNeverReenter) {
+    Engine engine;
+    auto* a = CreateGameObject("a")->AddComponent<Animator>();
+    for (const char* name : {"A", "B", "C"}) a->AddState(name, {1.0f, true, nullptr, {}});
+    a->Play("A");
+    a->SetBool("Go", true);
+    engine.Step(0.02);
+    EXPECT_EQ(a->CurrentState(), "A");  // nothing leaves A yet
+
+    a->AddTransition({"A", "B", {{"Go", false, true}}, false});
+    engine.Step(0.02);
+    EXPECT_EQ(a->CurrentState(), "B");
+
+    a->AddTransition({"", "C", {{"Panic", true, true}}, false});
+    a->AddTransition({"C", "A", {{"Calm", true, true}}, false});
+    a->SetTrigger("Panic");
+    engine.Step(0.02);
+    EXPECT_EQ(a->CurrentState(), "C");
+    // From any state means from any other: in C it is not taken, and its trigger waits.
+    a->SetTrigger("Panic");
+    engine.Step(0.02);
+    EXPECT_EQ(a->CurrentState(), "C");
+    // Back in A, Go still holds: on to B, then the waiting trigger takes it to C.
+    a->SetTrigger("Calm");
+    engine.Step(0.02);
+    EXPECT_EQ(a->CurrentState(), "C");
+    a->SetBool("Go", false);
+    a->SetTrigger("Calm");
+    engine.Step(0.02);
+    EXPECT_EQ(a->CurrentState(), "A");
+}
+
 TEST(AnimatorTest, UnscaledAnimatorMovesWhileGameTimeStandsAndGameTimeOneWaits) {
     Engine engine;
     Rig scaled, unscaled;
