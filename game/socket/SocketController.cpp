@@ -182,7 +182,8 @@ void SocketController::Update() {
     if (WaitsForClients) {
         const size_t behind = ConnectionLimits.MaxOutgoing / 4;
         for (auto& c : Connections)
-            while (!c->IsClosed() && c->QueuedBytes() > behind) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            while (!c->IsClosed() && c->QueuedBytes() > behind)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // Only what was queued when the step began, and only so much: a client that keeps sending
     // cannot keep the main thread here, nor take the frame's turns from the others.

@@ -132,7 +132,7 @@ private:
     std::condition_variable outgoingReady_;
     std::deque<std::shared_ptr<const ByteArray>> outgoing_;
     size_t outgoingBytes_ = 0;
-    bool writerAsleep_ = false;  // waiting for a wake-up rather than lingering; under outgoingMutex_
+    bool writerAsleep_ = false;         // waiting for a wake-up rather than lingering; under outgoingMutex_
     std::atomic<bool> writing_{false};  // set with the frame's taking, under outgoingMutex_
     std::atomic<bool> closed_{false};
     std::atomic<bool> established_{false};
