@@ -111,13 +111,6 @@ void Rigidbody2D::ApplyMass() {
     body->SetMassData(&data);
 }
 
-Vec2 Rigidbody2D::position() const {
-    if (!link_.body) return transform().position();
-    // Reading catches the body up with a moved transform; that changes no value a reader sees.
-    world_->SyncFromTransform(const_cast<detail::BodyLink&>(link_));
-    return FromB2(link_.body->GetPosition());
-}
-
 void Rigidbody2D::SetPosition(Vec2 p) {
     Vec3 old = transform().position();
     transform().SetPosition({p.x, p.y, old.z});
@@ -134,8 +127,6 @@ void Rigidbody2D::SetRotation(float degrees) {
     transform().SetRotation(degrees);
     if (link_.body) world_->SyncFromTransform(link_);
 }
-
-Vec2 Rigidbody2D::velocity() const { return link_.body ? FromB2(link_.body->GetLinearVelocity()) : velocity_; }
 
 void Rigidbody2D::SetVelocity(Vec2 v) {
     velocity_ = v;

@@ -36,7 +36,7 @@ public:
     float rotation() const;  // degrees
     void SetRotation(float degrees);
 
-    Vec2 velocity() const;
+    Vec2 velocity() const { return link_.body ? FromB2(link_.body->GetLinearVelocity()) : velocity_; }
     void SetVelocity(Vec2 velocity);
     float angularVelocity() const;  // degrees per second
     void SetAngularVelocity(float degreesPerSecond);
@@ -82,5 +82,13 @@ private:
     float gravityScale_ = 1;
     bool simulated_ = true;
 };
+
+// Read for every orb several times a step: in line, so that the common case costs a compare.
+inline Vec2 Rigidbody2D::position() const {
+    if (!link_.body) return transform().position();
+    // Reading catches the body up with a moved transform; that changes no value a reader sees.
+    world_->SyncFromTransform(const_cast<detail::BodyLink&>(link_));
+    return FromB2(link_.body->GetPosition());
+}
 
 }  // namespace engine

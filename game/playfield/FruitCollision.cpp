@@ -15,8 +15,7 @@ void FruitCollision::Start() {
     collider_ = gameObject().GetComponent<engine::CircleCollider2D>();
 }
 
-engine::CircleCollider2D* FruitCollision::Collider() const {
-    if (engine::CircleCollider2D* c = collider_.Get()) return c;
+engine::CircleCollider2D* FruitCollision::LookUpCollider() const {
     return gameObject().GetComponent<engine::CircleCollider2D>();
 }
 

@@ -21,7 +21,10 @@ public:
     // The body cached at set-up; null before it ran, and such an orb does not merge.
     engine::Rigidbody2D* Rigidbody() const { return rigidbody_.Get(); }
     // The orb's circle collider (looked up until set-up has cached it).
-    engine::CircleCollider2D* Collider() const;
+    engine::CircleCollider2D* Collider() const {
+        if (engine::CircleCollider2D* c = collider_.Get()) return c;
+        return LookUpCollider();
+    }
 
     void Start() override;
     void FixedUpdate() override;
@@ -34,6 +37,8 @@ public:
     OrbRef DestroyFruit();
 
 private:
+    engine::CircleCollider2D* LookUpCollider() const;
+
     engine::Ref<engine::Rigidbody2D> rigidbody_;
     engine::Ref<engine::CircleCollider2D> collider_;
 };
