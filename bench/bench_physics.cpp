@@ -6,6 +6,10 @@
 //                region, the dropper drives its body and builds the update snapshot), then the
 //                world step with its transform sync and the contact reports
 //   RawBox2D     b2World::Step alone, on a copy of the same bodies
+//   GameWorldAlone  b2World::Step alone on the game's own world, with nothing of the game in
+//                between: beside RawBox2D it tells the world's own make-up (its listener, where
+//                its bodies lie in memory) from what the game's work between two steps costs
+//                Box2D (its data pushed out of the caches)
 //   Frame        a whole 0.02-second frame with its one physics step: also every Update (the
 //                animators, particles, preview and dropper of the frame), for comparison
 //
@@ -202,6 +206,14 @@ void BM_RawBox2D(benchmark::State& state) {
     state.counters["in_box2d_us"] = box2dMs * 1000 / static_cast<double>(state.iterations());
 }
 
+void BM_GameWorldAlone(benchmark::State& state) {
+    Field& field = SharedField();
+    auto& physics = field.physics();
+    Cycle(
+        state, field, [&] { physics.world().Step(Dt, physics.velocityIterations, physics.positionIterations); }, [] {});
+    state.counters["orbs"] = static_cast<double>(field.OrbsInPlay());
+}
+
 void BM_Frame(benchmark::State& state) {
     Field& field = SharedField();
     Cycle(
@@ -211,6 +223,7 @@ void BM_Frame(benchmark::State& state) {
 
 BENCHMARK(BM_RawBox2D)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameWorldAlone)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then each run's time against the bare Box2D step of the same size.
@@ -228,17 +241,21 @@ public:
     void PrintRatios() const {
         std::printf("\nphysics step against Box2D's own step (aim: <= 1.15x)\n");
         std::printf(
-            "  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | frame us\n");
+            "  orbs  step us  its b2World::Step us  ratio | a copy of the bodies stepped alone us  ratio | "
+            "the game's world stepped alone us | frame us\n");
         for (int n : {20, 50, 80, 150}) {
             std::string suffix = "/" + std::to_string(n);
             auto whole = times_.find("BM_PhysicsStep" + suffix);
             auto inside = inBox2d_.find("BM_PhysicsStep" + suffix);
             auto raw = times_.find("BM_RawBox2D" + suffix);
+            auto alone = times_.find("BM_GameWorldAlone" + suffix);
             auto frame = times_.find("BM_Frame" + suffix);
-            if (whole == times_.end() || inside == inBox2d_.end() || raw == times_.end() || frame == times_.end())
+            if (whole == times_.end() || inside == inBox2d_.end() || raw == times_.end() || alone == times_.end() ||
+                frame == times_.end())
                 continue;
-            std::printf("  %4d %8.1f %21.1f %6.2fx | %37.1f %6.2fx | %8.1f\n", n, whole->second, inside->second,
-                        whole->second / inside->second, raw->second, whole->second / raw->second, frame->second);
+            std::printf("  %4d %8.1f %21.1f %6.2fx | %37.1f %6.2fx | %32.1f | %8.1f\n", n, whole->second,
+                        inside->second, whole->second / inside->second, raw->second, whole->second / raw->second,
+                        alone->second, frame->second);
         }
     }
 
@@ -255,7 +272,8 @@ void DumpScene(int count, const char* path) {
     std::FILE* out = std::fopen(path, "w");
     if (!out) return;
     const b2World& world = field.physics().world();
-    std::fprintf(out, "{\"gravity\":[%.9g,%.9g],\"dt\":%.9g,\"steps\":%d,\"velocityIterations\":%d,"
+    std::fprintf(out,
+                 "{\"gravity\":[%.9g,%.9g],\"dt\":%.9g,\"steps\":%d,\"velocityIterations\":%d,"
                  "\"positionIterations\":%d,\"bodies\":[",
                  world.GetGravity().x, world.GetGravity().y, Dt, StepsPerRun, field.physics().velocityIterations,
                  field.physics().positionIterations);
@@ -265,7 +283,8 @@ void DumpScene(int count, const char* path) {
     for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) {
         const b2Body* b = *it;
         if (!b->IsEnabled()) continue;
-        std::fprintf(out, "%s{\"type\":%d,\"x\":%.9g,\"y\":%.9g,\"angle\":%.9g,\"vx\":%.9g,\"vy\":%.9g,"
+        std::fprintf(out,
+                     "%s{\"type\":%d,\"x\":%.9g,\"y\":%.9g,\"angle\":%.9g,\"vx\":%.9g,\"vy\":%.9g,"
                      "\"gravityScale\":%.9g,\"mass\":%.9g,\"fixedRotation\":%s,\"fixtures\":[",
                      firstBody ? "" : ",", static_cast<int>(b->GetType()), b->GetPosition().x, b->GetPosition().y,
                      b->GetAngle(), b->GetLinearVelocity().x, b->GetLinearVelocity().y, b->GetGravityScale(),
@@ -289,8 +308,8 @@ void DumpScene(int count, const char* path) {
                 std::fprintf(out, "]}");
             } else if (shape->GetType() == b2Shape::e_edge) {
                 auto* e = static_cast<const b2EdgeShape*>(shape);
-                std::fprintf(out, "\"edge\":[[%.9g,%.9g],[%.9g,%.9g]]}", e->m_vertex1.x, e->m_vertex1.y,
-                             e->m_vertex2.x, e->m_vertex2.y);
+                std::fprintf(out, "\"edge\":[[%.9g,%.9g],[%.9g,%.9g]]}", e->m_vertex1.x, e->m_vertex1.y, e->m_vertex2.x,
+                             e->m_vertex2.y);
             } else {
                 std::fprintf(out, "\"other\":true}");
             }
