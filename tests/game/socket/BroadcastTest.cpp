@@ -207,6 +207,7 @@ TEST_F(Broadcasting, SilentSocketsCannotLockAClientOut) {
         silent.push_back(std::make_unique<RawClient>(port_));
         ASSERT_TRUE(silent.back()->Connected());
     }
+    const auto lastConnected = std::chrono::steady_clock::now();
     const size_t dropped = SocketController::MaxConnections - SocketController::MaxPendingHandshakes + 1;
     const std::string line = "Too many clients in their handshake (16); the one waiting longest was dropped.";
     auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -219,7 +220,11 @@ TEST_F(Broadcasting, SilentSocketsCannotLockAClientOut) {
     EXPECT_EQ(log_.Count(line), dropped);
     // The oldest were dropped; the newest still wait for their five seconds.
     for (size_t i = 0; i < dropped; ++i) EXPECT_TRUE(silent[i]->WaitEnded()) << i;
-    EXPECT_FALSE(silent.back()->Ended());
+    // (That can be seen only while they are within it: a loaded machine may take that long to
+    // get here.)
+    if (std::chrono::steady_clock::now() - lastConnected < SocketLimits{}.Handshake - 1s) {
+        EXPECT_FALSE(silent.back()->Ended());
+    }
     Server()->Broadcast("you got in");
     EXPECT_EQ(bot->ReceiveFrame().second, "you got in");
 }
