@@ -147,6 +147,10 @@ private:
 void BM_BroadcastUpdateEvent(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
     Server server;
+    // Broadcasts back to back outrun the readers on a small machine, as only a fast game's do;
+    // such a game waits, in its frame's server step, for a client that falls behind instead of
+    // dropping it. So each broadcast here comes with a frame's server step, as in the game.
+    server->WaitsForClients = true;
     auto& clients = server.Connect(count);
     for (auto& c : clients) c->Drain();
     const game::UpdateEvent event = FullField();
@@ -155,7 +159,10 @@ void BM_BroadcastUpdateEvent(benchmark::State& state) {
         game::SocketProtocol::AsByteArray(
             game::SocketDataFrame(game::SocketOpCode::Text, game::ByteArray(text.begin(), text.end())))
             .size();
-    for (auto _ : state) server->Broadcast(event);
+    for (auto _ : state) {
+        server->Broadcast(event);
+        server->Update();
+    }
     if (server->Connections.size() != count || server->QueuedEvents() != 0)
         state.SkipWithError("a client was dropped during the run");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
@@ -169,10 +176,14 @@ BENCHMARK(BM_BroadcastUpdateEvent)->Arg(1)->Arg(10)->Arg(50)->UseRealTime();
 void BM_BroadcastText(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
     Server server;
+    server->WaitsForClients = true;
     auto& clients = server.Connect(count);
     for (auto& c : clients) c->Drain();
     const std::string text = game::SerializeEvent(FullField());
-    for (auto _ : state) server->Broadcast(text);
+    for (auto _ : state) {
+        server->Broadcast(text);
+        server->Update();
+    }
     if (server->Connections.size() != count) state.SkipWithError("a client was dropped during the run");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
