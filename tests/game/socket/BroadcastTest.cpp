@@ -222,7 +222,7 @@ TEST_F(Broadcasting, SilentSocketsCannotLockAClientOut) {
     for (size_t i = 0; i < dropped; ++i) EXPECT_TRUE(silent[i]->WaitEnded()) << i;
     // (That can be seen only while they are within it: a loaded machine may take that long to
     // get here.)
-    if (std::chrono::steady_clock::now() - lastConnected < SocketLimits{}.Handshake - 1s) {
+    if (std::chrono::steady_clock::now() - lastConnected < Server()->ConnectionLimits.Handshake - 1s) {
         EXPECT_FALSE(silent.back()->Ended());
     }
     Server()->Broadcast("you got in");
