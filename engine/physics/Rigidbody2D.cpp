@@ -131,7 +131,13 @@ void Rigidbody2D::SetRotation(float degrees) {
 void Rigidbody2D::SetVelocity(Vec2 v) {
     velocity_ = v;
     if (!link_.body) return;
-    link_.body->SetLinearVelocity(engine::ToB2(v));
+    // The velocity the body already has is no change, and leaves a resting body asleep: the
+    // dropper sets its velocity in every step, and waking it each time kept it, and any pile
+    // that touches it, from ever falling asleep. (A sleeping body's velocity is zero, so any
+    // other value still wakes it.)
+    const b2Vec2 target = engine::ToB2(v);
+    if (link_.body->GetLinearVelocity() == target) return;
+    link_.body->SetLinearVelocity(target);
     Wake();
 }
 

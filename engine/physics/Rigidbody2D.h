@@ -51,7 +51,8 @@ public:
     void SetSimulated(bool value);
 
     // A resting body sleeps until something changes it; every change made through this
-    // component (velocity, gravity, mass, a move, new shapes) wakes it.
+    // component (velocity, gravity, mass, a move, new shapes) wakes it. Setting the velocity it
+    // already has changes nothing, and does not.
     bool IsAwake() const;
     void Wake();
 

@@ -182,6 +182,10 @@ TEST_F(Bodies, ASleepingBodyWakesWhenItIsChanged) {
              g.GetComponent<Rigidbody2D>()->body()->SetAwake(false);
              g.transform().SetPosition({1, 0, 0});
          }},
+        {"set moving downwards",
+         [](GameObject& g) {
+             g.GetComponent<Rigidbody2D>()->SetVelocity({0, -1});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +199,30 @@ TEST_F(Bodies, ASleepingBodyWakesWhenItIsChanged) {
         c.change(*g);
         Step(5);
         EXPECT_LT(g->transform().position().y, -0.01f);
+        Destroy(g);
+        Step();
+    }
+}
+
+TEST_F(Bodies, SettingTheVelocityABodyAlreadyHasLetsItFallAsleep) {
+    // The dropper's way: a body held still by setting its velocity to nought in every step.
+    for (RigidbodyType2D type : {RigidbodyType2D::Kinematic, RigidbodyType2D::Dynamic}) {
+        SCOPED_TRACE(type == RigidbodyType2D::Kinematic ? "kinematic" : "dynamic");
+        GameObject* g = Ball({0, 0});
+        auto* rb = g->GetComponent<Rigidbody2D>();
+        rb->SetBodyType(type);
+        rb->SetGravityScale(0);
+        for (int i = 0; i < 40; ++i) {
+            rb->SetVelocity({0, rb->velocity().y});
+            Step();
+        }
+        EXPECT_FALSE(rb->IsAwake()) << "kept awake by a velocity that did not change";
+
+        // A velocity it does not have yet still wakes it and moves it.
+        rb->SetVelocity({2, 0});
+        EXPECT_TRUE(rb->IsAwake());
+        Step(5);
+        EXPECT_GT(g->transform().position().x, 0.1f);
         Destroy(g);
         Step();
     }
