@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -227,14 +228,21 @@ BENCHMARK(BM_GameWorldAlone)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmar
 BENCHMARK(BM_Frame)->Arg(20)->Arg(50)->Arg(80)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then each run's time against the bare Box2D step of the same size.
+// With repetitions (--benchmark_repetitions, best with --benchmark_enable_random_interleaving,
+// which scripts/bench uses), each ratio is of the medians: the machine's speed drifts between
+// two benchmarks' runs by more than the differences the ratios are read for.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = r.run_name.str();
+            if (!median && medians_.count(name)) continue;
+            if (median) medians_.insert(name);
+            times_[name] = r.GetAdjustedRealTime();
             auto inBox2d = r.counters.find("in_box2d_us");
-            if (inBox2d != r.counters.end()) inBox2d_[r.benchmark_name()] = inBox2d->second.value;
+            if (inBox2d != r.counters.end()) inBox2d_[name] = inBox2d->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -262,6 +270,7 @@ public:
 private:
     std::map<std::string, double> times_;
     std::map<std::string, double> inBox2d_;
+    std::set<std::string> medians_;  // the runs whose figure is a median of repetitions
 };
 
 // The bodies of the pile after its set-up, as JSON, for stepping the same scene in other
