@@ -8,8 +8,8 @@
 //   RawBox2D     b2World::Step alone, on a copy of the same bodies
 //   GameWorldAlone  b2World::Step alone on the game's own world, with nothing of the game in
 //                between: beside RawBox2D it tells the world's own make-up (its listener, where
-//                its bodies lie in memory) from what the game's work between two steps costs
-//                Box2D (its data pushed out of the caches)
+//                its bodies lie in memory) from what the game's steps do to Box2D's own work (a
+//                body the game keeps awake, say)
 //   Frame        a whole 0.02-second frame with its one physics step: also every Update (the
 //                animators, particles, preview and dropper of the frame), for comparison
 //
