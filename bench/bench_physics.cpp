@@ -17,8 +17,6 @@
 // seconds of falling, colliding and settling before it is rebuilt (outside the timing). The orbs'
 // records carry levels that the catalogue does not hold, so contacts take the whole merge path
 // up to its level check and the number of orbs stays what the run asks for.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,9 +24,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include "content/PlayField.h"
 #include "content/Scenes.h"

@@ -2,20 +2,20 @@
 // main thread with 1, 10 and 50 clients connected (each draining on its own thread), and how
 // long a client's text frame takes to reach its callback on the main thread.
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "engine/core/Engine.h"
 #include "engine/platform/Platform.h"

@@ -1,9 +1,8 @@
 // What the server does per broadcast and per received message: serialize an event, frame it,
 // read an instruction tree.
-#include <benchmark/benchmark.h>
-
 #include <random>
 
+#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "game/socket/EventJson.h"
@@ -58,8 +57,8 @@ void BM_SerializeUpdateEvent60OrbsNlohmann(benchmark::State& state) {
         j["Id"] = o->Id.ToString();
         j["Index"] = o->Index;
         j["State"] = static_cast<int>(o->State);
-        j["Location"] = {{"X", o->Location.X}, {"Y", o->Location.Y}};
-        j["Velocity"] = {{"X", o->Velocity.X}, {"Y", o->Velocity.Y}};
+        j["Location"] = {{"X", o->Location.x}, {"Y", o->Location.y}};
+        j["Velocity"] = {{"X", o->Velocity.x}, {"Y", o->Velocity.y}};
         j["Radius"] = o->Radius;
         return j;
     };

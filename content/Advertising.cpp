@@ -1,15 +1,22 @@
 #include "content/Advertising.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "content/FieldLayout.h"
 #include "content/Strings.h"
 #include "content/UiKit.h"
 #include "engine/platform/AndroidHost.h"
+#include "engine/platform/Localization.h"
 #include "engine/render/Animator.h"
+#include "engine/render/Font.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/LocalizedText.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Scrollbar.h"
 #include "game/ads/ADButton.h"
 #include "game/ads/AdEmpty.h"
@@ -18,6 +25,8 @@
 #include "game/ads/DesktopHostView.h"
 #include "game/ads/ExtraInfoModule.h"
 #include "game/playfield/FruitsController.h"
+#include "game/scenes/ModalPanel.h"
+#include "game/scenes/PanelFocus.h"
 
 namespace content {
 namespace {
@@ -29,6 +38,9 @@ using engine::Vec2;
 constexpr Color Gold = Color::Hex(0xFFC23A);
 constexpr Color ChestWood = Color::Hex(0xB8743A);
 constexpr Color ChestDark = Color::Hex(0x7A4A22);
+// The privacy panel's buttons: one size (and so one text size) for each kind.
+constexpr Vec2 kCloseButton{380, 100};
+constexpr float kDocumentButtonText = 40;
 
 // A canvas under a persistent controller's object, over the scenes' own canvases.
 engine::RectTransform* AddChildCanvas(engine::GameObject& owner, const std::string& name, int sortingOrder) {
@@ -38,11 +50,13 @@ engine::RectTransform* AddChildCanvas(engine::GameObject& owner, const std::stri
     return rt;
 }
 
-// A dimmed full-screen backdrop that takes every press meant for what lies beneath.
+// A dimmed full-screen backdrop that takes every press meant for what lies beneath, and keeps
+// the pointer from the dropper while the panel is shown.
 void AddBackdrop(engine::Transform* parent) {
     engine::RectTransform* rt = engine::CreateUiObject("Backdrop", parent);
     rt->Stretch({-2000, -2000}, {-2000, -2000});
     rt->gameObject().AddComponent<engine::Image>()->color = palette::Backdrop;
+    rt->gameObject().AddComponent<game::ModalPanel>();
 }
 
 engine::GameObject* AddDialog(engine::Transform* parent, const std::string& name, const std::string& titleKey,
@@ -54,10 +68,14 @@ engine::GameObject* AddDialog(engine::Transform* parent, const std::string& name
     engine::Transform* p = &panel->transform();
     AddLabel(p, "Title", titleKey, {0, 185}, {760, 90}, 60);
     // The reward dialog's text is the offer's own (AdEmpty sets it); the loop dialog's is fixed.
-    AddLabel(&root->transform(), withText ? "Text_Dialog" : "Text", withText ? "" : textKey, {0, 40}, {760, 150}, 44,
-             palette::InkSoft);
+    if (withText)
+        AddRuledText(&root->transform(), "Text_Dialog", {0, 40}, {760, 150}, 44, palette::InkSoft);
+    else
+        AddLabel(&root->transform(), "Text", textKey, {0, 40}, {760, 150}, 44, palette::InkSoft);
     AddButton(&root->transform(), "Button_Yes", "WatchVideo", {180, -160}, {340, 100});
-    AddButton(&root->transform(), "Button_No", "NoThanks", {-180, -160}, {340, 100}, ButtonStyle::Secondary);
+    // Esc and Back decline the offer, as "No, thanks" does.
+    AddButton(&root->transform(), "Button_No", "NoThanks", {-180, -160}, {340, 100}, ButtonStyle::Secondary)->cancels =
+        true;
     root->gameObject().SetActive(false);
     return &root->gameObject();
 }
@@ -80,6 +98,8 @@ void AddPrivacyPanel(engine::Scene& scene) {
         page->gameObject().AddComponent<engine::Canvas>()->sortingOrder = 30;
         page->gameObject().AddComponent<engine::GraphicRaycaster>()->sortingOrder = 30;
         AddBackdrop(&page->transform());
+        // Keys and pads move the selection inside the page; its ring shows there.
+        page->gameObject().AddComponent<game::PanelFocus>();
         engine::RectTransform* frame = AddPanel(&page->transform(), "Frame", {0, 0}, size);
         page->gameObject().SetActive(false);
         return std::pair{page, &frame->transform()};
@@ -89,14 +109,20 @@ void AddPrivacyPanel(engine::Scene& scene) {
     AddLabel(m, "Title", "PrivacyTitle", {0, 280}, {860, 90}, 62);
     AddLabel(m, "Intro", "PrivacyIntro", {0, 200}, {860, 60}, 32, palette::InkSoft);
     const char* keys[] = {"PermissionList", "PersonalInfo", "InfoList"};
-    for (size_t i = 0; i < game::ExtraInfoModule::Documents.size(); ++i)
-        AddButton(&menu->transform(), std::string(game::ExtraInfoModule::Documents[i].Button), keys[i],
-                  {0, 90.0f - 125.0f * static_cast<float>(i)}, {680, 100}, ButtonStyle::Secondary);
-    engine::Button* closeMenu = AddButton(m, "Close", "Close", {0, -290}, {380, 100});
+    // The document buttons share one text size, wide enough for the longest title in either
+    // language, rather than each shrinking its own to fit.
+    for (size_t i = 0; i < game::ExtraInfoModule::Documents.size(); ++i) {
+        engine::Button* b =
+            AddButton(&menu->transform(), std::string(game::ExtraInfoModule::Documents[i].Button), keys[i],
+                      {0, 90.0f - 125.0f * static_cast<float>(i)}, {860, 100}, ButtonStyle::Secondary);
+        b->gameObject().GetComponentInChildren<engine::Text>(true)->fontSize = kDocumentButtonText;
+    }
+    engine::Button* closeMenu = AddButton(m, "Close", "Close", {0, -290}, kCloseButton);
+    closeMenu->cancels = true;
 
     auto [reader, r] = addPage("ShowInfoPanel", {1500, 940});
-    engine::Text* content = AddText(r, "Content", "", {-20, 40}, {1340, 740}, 34, palette::Ink,
-                                    engine::Text::HorizontalAlign::Left);
+    engine::Text* content =
+        AddText(r, "Content", "", {-20, 40}, {1340, 740}, 34, palette::Ink, engine::Text::HorizontalAlign::Left);
     content->verticalAlignment = engine::Text::VerticalAlign::Top;
     content->shrinkToFit = false;
     // The scrollbar: a track with a handle that shows how much of the document is in view.
@@ -109,7 +135,10 @@ void AddPrivacyPanel(engine::Scene& scene) {
     bar->targetGraphic = handle;
     bar->direction = engine::Scrollbar::Direction::BottomToTop;
     bar->SetValueWithoutNotify(1);
-    engine::Button* closeReader = AddButton(r, "Back", "Back", {0, -400}, {380, 96});
+    // The wheel over the document moves its scrollbar.
+    r->gameObject().AddComponent<engine::ScrollView>()->verticalScrollbar = bar;
+    engine::Button* closeReader = AddButton(r, "Back", "Back", {0, -400}, kCloseButton);
+    closeReader->cancels = true;
 
     auto* module = root->AddComponent<game::ExtraInfoModule>();
     module->btnCloseExtraInfoPanel = closeMenu;
@@ -120,7 +149,7 @@ void AddPrivacyPanel(engine::Scene& scene) {
 
 void AddSimulatedHost(engine::Scene& scene) {
     auto host = std::dynamic_pointer_cast<game::DesktopHost>(engine::HostBridge::SharedHost());
-    if (!host) return;
+    if (!host) return;  // a real publisher's host draws its own advertisements
     engine::GameObject* root = scene.CreateObject("DesktopHost");
     engine::RectTransform* canvas = AddChildCanvas(*root, "HostCanvas", 90);
     engine::RectTransform* shown = engine::CreateUiObject("Advertisement", &canvas->transform());
@@ -135,7 +164,8 @@ void AddSimulatedHost(engine::Scene& scene) {
     view->Kind = AddText(p, "Kind", "", {0, 120}, {960, 120}, 56, Color{1, 1, 1, 1});
     view->Remaining = AddText(p, "Remaining", "", {0, -10}, {600, 90}, 72, Gold);
     AddLabel(p, "Note", "SimulatedHost", {0, -110}, {960, 60}, 30, Color::Hex(0xCFC4DD));
-    engine::Image* progressTrack = Rounded(AddImage(p, "ProgressTrack", {0, -200}, {880, 26}, Color::Hex(0x4A3F5E)), 13);
+    engine::Image* progressTrack =
+        Rounded(AddImage(p, "ProgressTrack", {0, -200}, {880, 26}, Color::Hex(0x4A3F5E)), 13);
     engine::Image* progress = AddImage(&progressTrack->transform(), "Progress", {0, 0}, {880, 26}, Gold);
     progress->type = engine::Image::Type::Filled;
     progress->fillMethod = engine::Image::FillMethod::Horizontal;
@@ -170,6 +200,7 @@ Nerith::AdModule::ChestPanel* AddChestPanel(engine::Transform* canvas, const std
     AddLabel(p, "Title", "ChestTitle", {0, top - 80}, {size.x - 80, 90}, 60);
     AddLabel(p, "Hint", "ChestHint", {0, top - 150}, {size.x - 80, 50}, 30, palette::InkSoft);
     auto* chest = root->gameObject().AddComponent<Nerith::AdModule::ChestPanel>();
+    root->gameObject().AddComponent<game::PanelFocus>();  // the ring on the selected button
     chest->chestAnim = AddChest(p, {0, 20});
     engine::Image* track = Rounded(AddImage(p, "ProgressTrack", {0, -160}, {size.x - 160, 34}, palette::Secondary), 17);
     engine::Image* bar = AddImage(&track->transform(), "Progress", {0, 0}, {size.x - 160, 34}, Gold);
@@ -180,7 +211,7 @@ Nerith::AdModule::ChestPanel* AddChestPanel(engine::Transform* canvas, const std
 
     engine::RectTransform* tip = AddPanel(p, "TipRewardPanel", {0, 0}, {size.x - 60, 420});
     AddLabel(&tip->transform(), "TipTitle", "ChestOpened", {0, 120}, {size.x - 120, 80}, 54);
-    AddText(&tip->transform(), "RewardText", "", {0, 20}, {size.x - 120, 80}, 44, palette::Accent);
+    AddRuledText(&tip->transform(), "RewardText", {0, 20}, {size.x - 120, 80}, 44, palette::Accent);
     chest->okButton = AddButton(&tip->transform(), "Ok", "ChestOk", {0, -120}, {340, 100});
     chest->TipRewardPanel = &tip->gameObject();
     tip->gameObject().SetActive(false);
@@ -188,17 +219,44 @@ Nerith::AdModule::ChestPanel* AddChestPanel(engine::Transform* canvas, const std
     return chest;
 }
 
-// A tool button beside the jar: an orb picture over a label.
+// A tool button beside the jar: an orb picture over a label. It stands in a slot of its own,
+// which the field's layout places and scales (the button's own scale is its focus's).
+constexpr Vec2 kToolSize{300, 92};
 engine::Button* AddTool(engine::Transform* parent, const std::string& name, const std::string& key, Vec2 at,
                         int orbLevel) {
-    engine::Button* b = AddButton(parent, name, key, at, {300, 92}, ButtonStyle::Light);
+    engine::RectTransform* slot = engine::CreateUiObject(name + "Slot", parent);
+    slot->SetAnchored({0.5f, 0.5f}, at, kToolSize);
+    engine::Button* b = AddButton(&slot->transform(), name, key, {0, 0}, kToolSize, ButtonStyle::Light);
     AddOrb(&b->transform(), orbLevel, {-112, 0}, 56)->raycastTarget = false;
+    // The label takes the button from just right of the orb to its rounded end.
     if (engine::Transform* label = b->transform().Find("Label")) {
         auto* rt = label->gameObject().GetComponent<engine::RectTransform>();
-        rt->anchoredPosition = {30, 2};
-        rt->sizeDelta = {200, 76};
+        rt->anchoredPosition = {32, 2};
+        rt->sizeDelta = {216, 76};
     }
     return b;
+}
+
+// The tools' labels, and the lock's over the shuffle tool, read at one text size at every shape
+// and in every language: the largest at which the longest of them, in either language, stands
+// on one line in its own button. Each shrinking its own to fit would set "Clear small" smaller
+// than "Clear half".
+void ShareToolTextSize(const std::vector<engine::Text*>& labels) {
+    // The font's widths grow with the size, the pixels' rounding aside; this keeps clear of it.
+    constexpr float Slack = 0.95f, Measured = 100;
+    float size = kToolSize.y * 0.46f;  // the buttons' own size, where every label fits
+    for (engine::Text* label : labels) {
+        auto* localized = label->gameObject().GetComponent<engine::LocalizedText>();
+        if (!localized) continue;
+        const float room = label->rectTransform()->sizeDelta.x * Slack;
+        for (const engine::Locale& locale : engine::Localization::AvailableLocales()) {
+            auto text = engine::Localization::GetEntry(StringTable, localized->String.key(), locale.code);
+            if (!text) continue;
+            const float width = engine::Font::Measure(*text, static_cast<int>(Measured)).x;
+            if (width > 0) size = std::min(size, Measured * room / width);
+        }
+    }
+    for (engine::Text* label : labels) label->fontSize = size;
 }
 
 }  // namespace
@@ -218,7 +276,7 @@ Nerith::AdModule::AdModuleManager* AddRewardChestManager(engine::Scene& scene) {
     return manager;
 }
 
-void AddRewardTools(engine::Scene&, game::FruitsController& fruits, Nerith::AdModule::AdModuleManager& manager) {
+void AddRewardTools(engine::Scene& scene, game::FruitsController& fruits, Nerith::AdModule::AdModuleManager& manager) {
     RegisterStrings();
     engine::RectTransform* canvas = AddCanvas("RewardCanvas", -1);
     engine::Transform* c = &canvas->transform();
@@ -227,17 +285,26 @@ void AddRewardTools(engine::Scene&, game::FruitsController& fruits, Nerith::AdMo
     tools->Stretch();
     engine::Transform* t = &tools->transform();
     // Shuffling is free once its reward button (the lock over it) has been unlocked; each board
-    // clearing asks for a video of its own.
+    // clearing asks for a video of its own. The places are those of a 16:9 screen; the field's
+    // layout moves the tools for every shape.
     engine::Button* shuffle = AddTool(t, "ShuffleTool", "ToolShuffle", {-770, -230}, 5);
     shuffle->onClick.Add(&fruits, &game::FruitsController::ShuffleActive);
-    engine::Button* lock = AddButton(&shuffle->transform(), "ShuffleLock", "ToolLocked", {0, 0}, {300, 92});
+    engine::Button* lock = AddButton(&shuffle->transform(), "ShuffleLock", "ToolLocked", {0, 0}, kToolSize);
     auto* reward = lock->gameObject().AddComponent<game::ADButton>();
     reward->adKeyType = game::AdKeyType::ParentName;
     fruits.ADButtons.emplace_back(reward);
-    AddTool(t, "CleanHalfTool", "ToolCleanHalf", {-770, -340}, 8)
-        ->onClick.Add(&fruits, &game::FruitsController::CleanHalf);
-    AddTool(t, "CleanLowTool", "ToolCleanLow", {-770, -450}, 2)
-        ->onClick.Add(&fruits, &game::FruitsController::CleanLowLevelFruit);
+    engine::Button* cleanHalf = AddTool(t, "CleanHalfTool", "ToolCleanHalf", {-770, -340}, 8);
+    cleanHalf->onClick.Add(&fruits, &game::FruitsController::CleanHalf);
+    engine::Button* cleanLow = AddTool(t, "CleanLowTool", "ToolCleanLow", {-770, -450}, 2);
+    cleanLow->onClick.Add(&fruits, &game::FruitsController::CleanLowLevelFruit);
+    std::vector<engine::Text*> labels;
+    for (engine::Button* b : {shuffle, lock, cleanHalf, cleanLow})
+        if (engine::Transform* label = b->transform().Find("Label"))
+            labels.push_back(label->gameObject().GetComponent<engine::Text>());
+    ShareToolTextSize(labels);
+    for (auto* layout : scene.FindObjectsOfType<FieldLayout>())
+        for (engine::Button* tool : {shuffle, cleanHalf, cleanLow})
+            layout->Tools.emplace_back(tool->transform().parent()->gameObject().GetComponent<engine::RectTransform>());
 
     manager.chestPanel_H = AddChestPanel(c, "ChestPanel_H", {900, 760});
     manager.chestPanel_V = AddChestPanel(c, "ChestPanel_V", {760, 980});

@@ -1,9 +1,9 @@
 #include "content/AppIcon.h"
 
-#include <cairo.h>
-
 #include <system_error>
 #include <vector>
+
+#include <cairo.h>
 
 #include "content/OrbArt.h"
 

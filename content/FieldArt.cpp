@@ -70,6 +70,119 @@ void Limb(cairo_t* cr, double x1, double y1, double x2, double y2, double width,
     cairo_stroke(cr);
 }
 
+// Where a character stands on its picture: the unit (pixels per world unit), the body's centre
+// and radius, and whether it is in its reaching pose.
+struct Figure {
+    double u, cx, cy, R;
+    bool reaching;
+};
+
+void ShadowAndFeet(cairo_t* cr, const Figure& f, const CharacterLook& look) {
+    const double u = f.u, cx = f.cx, cy = f.cy, R = f.R;
+    Ellipse(cr, cx + 0.04 * u, cy + R + 0.02 * u, 0.4 * u, 0.08 * u);
+    cairo_set_source_rgba(cr, 0.3, 0.15, 0.1, 0.18);
+    cairo_fill(cr);
+    for (double side : {-1.0, 1.0}) {
+        Ellipse(cr, cx + side * 0.22 * u, cy + R - 0.04 * u, 0.14 * u, 0.09 * u);
+        SetColor(cr, look.body.Scaled(0.75f));
+        cairo_fill(cr);
+    }
+}
+
+// Resting at the sides, or raised and reaching out for the orb on its way.
+void Arms(cairo_t* cr, const Figure& f, const CharacterLook& look) {
+    const double u = f.u, cx = f.cx, cy = f.cy;
+    for (double side : {-1.0, 1.0}) {
+        double sx = cx + side * 0.42 * u, sy = cy + 0.08 * u;
+        double ex = f.reaching ? cx + side * 0.72 * u : cx + side * 0.6 * u;
+        double ey = f.reaching ? cy - 0.2 * u : cy + 0.3 * u;
+        Limb(cr, sx, sy, ex, ey, 0.13 * u, look.body.Scaled(0.92f));
+    }
+}
+
+// The round body, lit from the upper left, with a paler belly.
+void Body(cairo_t* cr, const Figure& f, const CharacterLook& look) {
+    const double u = f.u, cx = f.cx, cy = f.cy, R = f.R;
+    cairo_pattern_t* g = cairo_pattern_create_radial(cx - 0.18 * u, cy - 0.22 * u, 0.05 * u, cx, cy, R);
+    engine::Color light{look.body.r + (1 - look.body.r) * 0.4f, look.body.g + (1 - look.body.g) * 0.4f,
+                        look.body.b + (1 - look.body.b) * 0.4f, 1};
+    cairo_pattern_add_color_stop_rgb(g, 0, light.r, light.g, light.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, look.body.r * 0.9, look.body.g * 0.9, look.body.b * 0.9);
+    cairo_arc(cr, cx, cy, R, 0, 2 * Pi);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    SetColor(cr, look.body.Scaled(0.55f));
+    cairo_set_line_width(cr, 0.045 * u);
+    cairo_stroke(cr);
+    Ellipse(cr, cx, cy + 0.2 * u, 0.27 * u, 0.2 * u);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
+    cairo_fill(cr);
+}
+
+// One eye, on the left (side -1) or the right (+1); it looks down at the orb when reaching.
+void Eye(cairo_t* cr, const Figure& f, const CharacterLook& look, double side) {
+    const double u = f.u;
+    double ex = f.cx + side * 0.18 * u, ey = f.cy - 0.1 * u;
+    Ellipse(cr, ex, ey, 0.1 * u, 0.12 * u);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    SetColor(cr, Ink);
+    cairo_set_line_width(cr, 0.025 * u);
+    cairo_stroke(cr);
+    double look_down = f.reaching ? 0.04 * u : 0;
+    cairo_arc(cr, ex + side * -0.015 * u, ey + 0.02 * u + look_down, 0.055 * u, 0, 2 * Pi);
+    SetColor(cr, Ink);
+    cairo_fill(cr);
+    cairo_arc(cr, ex - 0.03 * u, ey - 0.01 * u + look_down, 0.018 * u, 0, 2 * Pi);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_fill(cr);
+    if (look.evil) {
+        // Mischievous brows.
+        // Low at the middle, high at the outside: a scheming frown.
+        cairo_move_to(cr, ex - side * 0.13 * u, ey - 0.11 * u);
+        cairo_line_to(cr, ex + side * 0.1 * u, ey - 0.23 * u);
+        SetColor(cr, Ink);
+        cairo_set_line_width(cr, 0.04 * u);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+    }
+}
+
+// A friendly smile, or a wide grin with teeth.
+void Mouth(cairo_t* cr, const Figure& f, const CharacterLook& look) {
+    const double u = f.u, cx = f.cx;
+    double my = f.cy + 0.1 * u;
+    if (look.evil) {
+        OpenMouth(cr, cx, my, 0.22 * u, 0.2 * u, engine::Color::Hex(0x3A1F4D), 0.025 * u);
+        for (double side : {-1.0, 1.0}) {
+            cairo_move_to(cr, cx + side * 0.13 * u, my + 0.015 * u);
+            cairo_line_to(cr, cx + side * 0.08 * u, my + 0.09 * u);
+            cairo_line_to(cr, cx + side * 0.04 * u, my + 0.03 * u);
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, 1, 1, 1, 1);
+            cairo_fill(cr);
+        }
+    } else {
+        cairo_move_to(cr, cx - 0.12 * u, my);
+        cairo_curve_to(cr, cx - 0.06 * u, my + (f.reaching ? 0.14 : 0.1) * u, cx + 0.06 * u,
+                       my + (f.reaching ? 0.14 : 0.1) * u, cx + 0.12 * u, my);
+        SetColor(cr, Ink);
+        cairo_set_line_width(cr, 0.035 * u);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+    }
+}
+
+void Cheeks(cairo_t* cr, const Figure& f) {
+    const double u = f.u;
+    for (double side : {-1.0, 1.0}) {
+        Ellipse(cr, f.cx + side * 0.32 * u, f.cy + 0.06 * u, 0.07 * u, 0.045 * u);
+        cairo_set_source_rgba(cr, 1, 0.45, 0.6, 0.35);
+        cairo_fill(cr);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<engine::Sprite> Background(engine::Vec2 size) {
@@ -219,101 +332,19 @@ std::shared_ptr<engine::Sprite> Panel(engine::Vec2 size) {
 
 std::shared_ptr<engine::Sprite> Character(const CharacterLook& look, Pose pose) {
     const float ppu = 160, size = 1.7f;
-    return engine::Sprite::Draw(
-        Pixels(size, ppu), Pixels(size, ppu), ppu, [look, pose, ppu](cairo_t* cr, int w, int h) {
-            double u = ppu, cx = w / 2.0, cy = h / 2.0 + 0.05 * u;
-            double R = 0.5 * u;
-            bool reaching = pose == Pose::Alternate;
-            // Shadow.
-            Ellipse(cr, cx + 0.04 * u, cy + R + 0.02 * u, 0.4 * u, 0.08 * u);
-            cairo_set_source_rgba(cr, 0.3, 0.15, 0.1, 0.18);
-            cairo_fill(cr);
-            // Feet.
-            for (double side : {-1.0, 1.0}) {
-                Ellipse(cr, cx + side * 0.22 * u, cy + R - 0.04 * u, 0.14 * u, 0.09 * u);
-                SetColor(cr, look.body.Scaled(0.75f));
-                cairo_fill(cr);
-            }
-            // Arms: resting at the sides, or raised and reaching out for the orb on its way.
-            for (double side : {-1.0, 1.0}) {
-                double sx = cx + side * 0.42 * u, sy = cy + 0.08 * u;
-                double ex = reaching ? cx + side * 0.72 * u : cx + side * 0.6 * u;
-                double ey = reaching ? cy - 0.2 * u : cy + 0.3 * u;
-                Limb(cr, sx, sy, ex, ey, 0.13 * u, look.body.Scaled(0.92f));
-            }
-            Horns(cr, cx, cy - R + 0.06 * u, u, look);
-            // Body.
-            cairo_pattern_t* g = cairo_pattern_create_radial(cx - 0.18 * u, cy - 0.22 * u, 0.05 * u, cx, cy, R);
-            engine::Color light{look.body.r + (1 - look.body.r) * 0.4f, look.body.g + (1 - look.body.g) * 0.4f,
-                                look.body.b + (1 - look.body.b) * 0.4f, 1};
-            cairo_pattern_add_color_stop_rgb(g, 0, light.r, light.g, light.b);
-            cairo_pattern_add_color_stop_rgb(g, 1, look.body.r * 0.9, look.body.g * 0.9, look.body.b * 0.9);
-            cairo_arc(cr, cx, cy, R, 0, 2 * Pi);
-            cairo_set_source(cr, g);
-            cairo_fill_preserve(cr);
-            cairo_pattern_destroy(g);
-            SetColor(cr, look.body.Scaled(0.55f));
-            cairo_set_line_width(cr, 0.045 * u);
-            cairo_stroke(cr);
-            // Belly.
-            Ellipse(cr, cx, cy + 0.2 * u, 0.27 * u, 0.2 * u);
-            cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
-            cairo_fill(cr);
-            // Eyes.
-            for (double side : {-1.0, 1.0}) {
-                double ex = cx + side * 0.18 * u, ey = cy - 0.1 * u;
-                Ellipse(cr, ex, ey, 0.1 * u, 0.12 * u);
-                cairo_set_source_rgba(cr, 1, 1, 1, 1);
-                cairo_fill_preserve(cr);
-                SetColor(cr, Ink);
-                cairo_set_line_width(cr, 0.025 * u);
-                cairo_stroke(cr);
-                double look_down = reaching ? 0.04 * u : 0;
-                cairo_arc(cr, ex + side * -0.015 * u, ey + 0.02 * u + look_down, 0.055 * u, 0, 2 * Pi);
-                SetColor(cr, Ink);
-                cairo_fill(cr);
-                cairo_arc(cr, ex - 0.03 * u, ey - 0.01 * u + look_down, 0.018 * u, 0, 2 * Pi);
-                cairo_set_source_rgba(cr, 1, 1, 1, 1);
-                cairo_fill(cr);
-                if (look.evil) {
-                    // Mischievous brows.
-                    // Low at the middle, high at the outside: a scheming frown.
-                    cairo_move_to(cr, ex - side * 0.13 * u, ey - 0.11 * u);
-                    cairo_line_to(cr, ex + side * 0.1 * u, ey - 0.23 * u);
-                    SetColor(cr, Ink);
-                    cairo_set_line_width(cr, 0.04 * u);
-                    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-                    cairo_stroke(cr);
-                }
-            }
-            // Mouth: a friendly smile, or a wide grin with teeth.
-            double my = cy + 0.1 * u;
-            if (look.evil) {
-                OpenMouth(cr, cx, my, 0.22 * u, 0.2 * u, engine::Color::Hex(0x3A1F4D), 0.025 * u);
-                for (double side : {-1.0, 1.0}) {
-                    cairo_move_to(cr, cx + side * 0.13 * u, my + 0.015 * u);
-                    cairo_line_to(cr, cx + side * 0.08 * u, my + 0.09 * u);
-                    cairo_line_to(cr, cx + side * 0.04 * u, my + 0.03 * u);
-                    cairo_close_path(cr);
-                    cairo_set_source_rgba(cr, 1, 1, 1, 1);
-                    cairo_fill(cr);
-                }
-            } else {
-                cairo_move_to(cr, cx - 0.12 * u, my);
-                cairo_curve_to(cr, cx - 0.06 * u, my + (reaching ? 0.14 : 0.1) * u, cx + 0.06 * u,
-                               my + (reaching ? 0.14 : 0.1) * u, cx + 0.12 * u, my);
-                SetColor(cr, Ink);
-                cairo_set_line_width(cr, 0.035 * u);
-                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-                cairo_stroke(cr);
-            }
-            // Cheeks.
-            for (double side : {-1.0, 1.0}) {
-                Ellipse(cr, cx + side * 0.32 * u, cy + 0.06 * u, 0.07 * u, 0.045 * u);
-                cairo_set_source_rgba(cr, 1, 0.45, 0.6, 0.35);
-                cairo_fill(cr);
-            }
-        });
+    return engine::Sprite::Draw(Pixels(size, ppu), Pixels(size, ppu), ppu,
+                                [look, pose, ppu](cairo_t* cr, int w, int h) {
+                                    double u = ppu;
+                                    const Figure f{u, w / 2.0, h / 2.0 + 0.05 * u, 0.5 * u, pose == Pose::Alternate};
+                                    // Back to front: what stands behind the body first, the face last.
+                                    ShadowAndFeet(cr, f, look);
+                                    Arms(cr, f, look);
+                                    Horns(cr, f.cx, f.cy - f.R + 0.06 * u, u, look);
+                                    Body(cr, f, look);
+                                    for (double side : {-1.0, 1.0}) Eye(cr, f, look, side);
+                                    Mouth(cr, f, look);
+                                    Cheeks(cr, f);
+                                });
 }
 
 std::shared_ptr<engine::Sprite> ChargeBar(const CharacterLook& look, float length, float thickness) {

@@ -6,10 +6,10 @@
 #include "content/OrbArt.h"
 #include "content/Sounds.h"
 #include "content/Strings.h"
-#include "engine/platform/Localization.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Localization.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/LocalizedText.h"
@@ -57,7 +57,7 @@ void MergeBursts::OnCombination(const game::CombinationEvent& e) {
     if (e.Mergers.size() != 2 || !e.Mergers[0] || !e.Mergers[1]) return;
     const game::Orb& a = *e.Mergers[0];
     const game::Orb& b = *e.Mergers[1];
-    engine::Vec2 at{(a.Location.X + b.Location.X) / 2, (a.Location.Y + b.Location.Y) / 2};
+    engine::Vec2 at{(a.Location.x + b.Location.x) / 2, (a.Location.y + b.Location.y) / 2};
     int level = std::min<int>(a.Index + 1, art::MaximumLevel);
     float r = art::OrbRadius(level);
     engine::GameObject* burst = engine::Instantiate(

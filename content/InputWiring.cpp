@@ -1,9 +1,8 @@
 #include "content/InputWiring.h"
 
-#include "content/ServerLink.h"
-
 #include <SDL.h>
 
+#include "content/ServerLink.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"

@@ -3,15 +3,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "content/FieldLayout.h"
 #include "content/SettingsPopup.h"
 #include "content/Sounds.h"
 #include "content/Strings.h"
 #include "content/TutorialPopup.h"
 #include "content/UiKit.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/Localization.h"
 #include "engine/render/Animator.h"
 #include "game/audio/AudioController.h"
-#include "engine/platform/Localization.h"
 #include "game/playfield/PlayArea.h"
 #include "game/scenes/LooseWindow.h"
 #include "game/scenes/PauseWindow.h"
@@ -111,14 +112,20 @@ void AddLooseWindow(engine::Transform* canvas) {
 
 }  // namespace
 
-void BuildMainPopups(engine::Scene&) {
+void BuildMainPopups(engine::Scene& scene) {
     RegisterStrings();
+    // The pause button is a control of the play field: it lies under every dialog's dim (the
+    // popups' and the reward chest's), not over it.
+    engine::RectTransform* controls = AddCanvas("FieldControlsCanvas", FieldControlsLayer);
+    engine::Button* pause = AddTopPauseButton(&controls->transform());
     engine::RectTransform* canvas = AddCanvas("PopupCanvas", 0);
     engine::Transform* c = &canvas->transform();
-    engine::Button* pause = AddTopPauseButton(c);
     pause->onClick.Add(pause, pause, [] {
         if (auto* popups = game::PopupController::Instance()) popups->SetActive(true, {PopupType::Pause});
     });
+    // The field's panels keep clear of it.
+    for (auto* layout : scene.FindObjectsOfType<FieldLayout>())
+        layout->Pause = pause->gameObject().GetComponent<engine::RectTransform>();
     AddPauseWindow(c);
     AddLooseWindow(c);
     AddSettingsWindow(c, false);

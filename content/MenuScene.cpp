@@ -1,6 +1,8 @@
 #include "content/MenuScene.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "content/CharacterPicker.h"
 #include "content/SettingsPopup.h"
@@ -34,28 +36,54 @@ public:
     }
 };
 
-// Keeps the character picker in the room the menu leaves: to its right, shrunk when a narrow
-// landscape window has less room, or above the title in a portrait window.
+// Keeps the character picker, whole, in the room the menu leaves: above the title in an upright
+// window tall enough for it, else to the right of the menu's column, shrunk when the window is
+// narrow; when even that leaves it too small (a square window), the column moves left to make
+// room. Sizes are the canvas's.
 class BesideMenu final : public engine::Component {
 public:
+    // The menu's entries, which move as one column.
+    std::vector<engine::Ref<engine::RectTransform>> Menu;
+
+    // What the picker shows about its centre: the arrows at the sides (while hidden too, as they
+    // come back with a second character), its card's top with its shadow, the locked row's foot.
+    static constexpr float HalfWidth = 314, Top = 240, Bottom = -300;
+    // The menu's column with its entries grown by the focus, the title's top (its rectangle's),
+    // and the room kept to the window's edges and between the parts.
+    static constexpr float MenuHalfWidth = 300, TitleTop = 420, Gap = 20;
+    // The picker above the title keeps the size it was drawn for upright; beside the menu it is
+    // shrunk no further than this before the column makes room.
+    static constexpr float UprightScale = 0.65f, SmallestScale = 0.6f;
+
     void Update() override {
         auto* rect = gameObject().GetComponent<engine::RectTransform>();
         engine::RectTransform* canvas = rect ? rect->parentRect() : nullptr;
         if (!canvas) return;
-        Vec2 size = canvas->size();
-        float scale = 1;
-        if (size.x < size.y) {
-            rect->anchorMin = rect->anchorMax = {0.5f, 1};
-            rect->anchoredPosition = {0, -320};
-            scale = 0.65f;
+        const Vec2 size = canvas->size();
+        const float height = Top - Bottom, width = 2 * HalfWidth;
+        float scale = 1, shift = 0;
+        Vec2 at;
+        const float above = size.y / 2 - TitleTop - 2 * Gap;
+        if (size.x < size.y && above / height >= SmallestScale) {
+            scale = std::min(UprightScale, above / height);
+            at = {0, TitleTop + Gap + above / 2 - scale * (Top + Bottom) / 2};
         } else {
-            const float menuHalfWidth = 300, pickerWidth = 640;
-            float room = size.x / 2 - menuHalfWidth;
-            scale = std::clamp(room / pickerWidth, 0.5f, 1.0f);
-            rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
-            rect->anchoredPosition = {menuHalfWidth + room / 2, -90};
+            // Beside the column: as large as the room allows, up to the size it is drawn for.
+            const float room = size.x / 2 - MenuHalfWidth - 2 * Gap;
+            scale = std::min(1.0f, room / width);
+            if (scale < SmallestScale) {
+                const float most = size.x / 2 - MenuHalfWidth - Gap;
+                shift = std::min(most, SmallestScale * width - room);
+                scale = std::min(1.0f, (room + shift) / width);
+            }
+            const float left = MenuHalfWidth - shift + Gap;
+            at = {left + (size.x / 2 - Gap - left) / 2, -90};
         }
+        rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
+        rect->anchoredPosition = at;
         transform().SetLocalScale({scale, scale});
+        for (auto& ref : Menu)
+            if (engine::RectTransform* entry = ref.Get()) entry->anchoredPosition.x = -shift;
     }
 };
 
@@ -116,7 +144,7 @@ void AddDecorations(engine::Transform* canvas, const std::vector<engine::Text*>&
     // Orbs of the merge chain resting along the lower corners and floating near the title.
     const Deco orbs[] = {
         {1, At(150, 120), 150},  {2, At(300, 95), 110},   {3, At(215, 250), 170}, {4, At(1860, 200), 120},
-        {5, At(1530, 105), 100},  {7, At(1840, 820), 120}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
+        {5, At(1530, 105), 100}, {7, At(1840, 820), 120}, {8, At(330, 860), 90},  {9, At(1600, 880), 110},
         {10, At(1480, 780), 60}, {6, At(430, 730), 56},
     };
     // Each keeps its place from the nearest corner, so a portrait or a wide window keeps them
@@ -126,11 +154,11 @@ void AddDecorations(engine::Transform* canvas, const std::vector<engine::Text*>&
         Vec2 from{d.at.x + 960, d.at.y + 540};
         Vec2 corner{from.x < 960 ? 0.0f : 1.0f, from.y < 540 ? 0.0f : 1.0f};
         orb->rectTransform()->SetAnchored(corner, from - Vec2{corner.x * 1920, corner.y * 1080}, {d.size, d.size});
-        // The upper ones float near the title.
-        if (corner.y == 1) {
-            auto* clear = orb->gameObject().AddComponent<ClearOf>();
+        // The upper ones float near the title and keep clear of its letters; every one keeps
+        // clear of the picker's cards (added with the picker).
+        auto* clear = orb->gameObject().AddComponent<ClearOf>();
+        if (corner.y == 1)
             for (engine::Text* t : keepClear) clear->Texts.emplace_back(t);
-        }
     }
 }
 
@@ -147,7 +175,8 @@ void AddCreditsWindow(engine::Transform* canvas) {
         &game::CreditsWindow::OpenFmt,  &game::CreditsWindow::OpenCli11,   &game::CreditsWindow::OpenWenQuanYi};
     for (size_t i = 0; i < game::CreditsWindow::Projects.size(); ++i) {
         const auto& project = game::CreditsWindow::Projects[i];
-        Vec2 at{-450.0f + 450.0f * static_cast<float>(i % 3), 160.0f - 160.0f * static_cast<float>(i / 3)};
+        size_t column = i % 3, row = i / 3;
+        Vec2 at{-450.0f + 450.0f * static_cast<float>(column), 160.0f - 160.0f * static_cast<float>(row)};
         engine::Button* b = AddButton(p, std::string(project.Name), "", at, {410, 96}, ButtonStyle::Secondary);
         // Project names are the same in every language.
         b->gameObject().GetComponentInChildren<engine::Text>()->text = std::string(project.Name);
@@ -155,17 +184,13 @@ void AddCreditsWindow(engine::Transform* canvas) {
         std::string url(project.Url);
         AddText(p, "Url", url.substr(url.find("//") + 2), at + Vec2{0, -70}, {420, 36}, 24, palette::InkSoft);
     }
-    AddButton(p, "Close", "Close", {0, -360}, {380, 100})->onClick.Add(w, &game::CreditsWindow::Close);
+    engine::Button* close = AddButton(p, "Close", "Close", {0, -360}, {380, 100});
+    close->onClick.Add(w, &game::CreditsWindow::Close);
+    close->cancels = true;
 }
 
-}  // namespace
-
-void BuildMenuContent(engine::Scene&) {
-    RegisterStrings();
-    engine::RectTransform* canvas = AddCanvas("MenuCanvas", 0);
-    engine::Transform* c = &canvas->transform();
-    AddBackground(c);
-    // The title with a warm offset copy beneath it, drawn over the decorations.
+// The title with a warm offset copy beneath it, drawn over the decorations, which it returns.
+engine::RectTransform* AddTitle(engine::Transform* c) {
     // No wider than a portrait screen.
     engine::RectTransform* decorations = engine::CreateUiObject("Decorations", c);
     decorations->Stretch();
@@ -174,7 +199,11 @@ void BuildMenuContent(engine::Scene&) {
     engine::Text* title = AddLabel(c, "Title", "Title", At(960, 860), {1000, 200}, 150);
     engine::Text* subtitle = AddLabel(c, "Subtitle", "Subtitle", At(960, 735), {1000, 70}, 46, palette::InkSoft);
     AddDecorations(&decorations->transform(), {shadow, title, subtitle});
+    return decorations;
+}
 
+// The column of entries, from Play down to Exit, and the privacy button in the corner.
+void AddHomeMenu(engine::Transform* c) {
     engine::RectTransform* menuRoot = engine::CreateUiObject("HomeMenu", c);
     menuRoot->Stretch();
     auto* menu = menuRoot->gameObject().AddComponent<game::HomeMenu>();
@@ -215,21 +244,40 @@ void BuildMenuContent(engine::Scene&) {
     privacy->navigation.mode = engine::Navigation::Mode::Explicit;
     privacy->navigation.selectOnUp = exit;
     privacy->navigation.selectOnLeft = exit;
+}
 
-    // Beside the menu, so that moving through the menu's entries never lands on it.
+// Beside the menu, so that moving through the menu's entries never lands on it; the
+// decorations' orbs keep clear of it.
+void AddPickerBesideMenu(engine::Transform* c, engine::RectTransform* decorations) {
     AddCharacterPicker(c, At(1596, 450));
-    if (engine::Transform* picker = c->Find("CharacterSelect")) {
-        picker->gameObject().AddComponent<BesideMenu>();
-        // What the picker shows: its card, and its arrows while there is more than one to pick.
-        std::vector<engine::RectTransform*> shown;
-        engine::Transform* controls = picker->Find("Controls");
-        for (engine::Transform* t : {picker->Find("Panel"), controls ? controls->Find("SwapLeft") : nullptr,
-                                     controls ? controls->Find("SwapRight") : nullptr})
-            if (t) shown.push_back(t->gameObject().GetComponent<engine::RectTransform>());
-        for (engine::Transform* orb : decorations->transform().children())
-            if (auto* clear = orb->gameObject().GetComponent<ClearOf>())
-                for (engine::RectTransform* r : shown) clear->Panels.emplace_back(r);
-    }
+    engine::Transform* picker = c->Find("CharacterSelect");
+    if (!picker) return;
+    auto* beside = picker->gameObject().AddComponent<BesideMenu>();
+    for (const char* entry : {"Play", "HowToPlay", "Settings", "Credits", "Language", "Exit"})
+        if (engine::Transform* t = c->Find(std::string("HomeMenu/") + entry))
+            beside->Menu.emplace_back(t->gameObject().GetComponent<engine::RectTransform>());
+    // What the picker shows: its card, its arrows while there is more than one to pick, and the
+    // row of a character still locked.
+    std::vector<engine::RectTransform*> shown;
+    engine::Transform* controls = picker->Find("Controls");
+    for (engine::Transform* t : {picker->Find("Panel"), controls ? controls->Find("SwapLeft") : nullptr,
+                                 controls ? controls->Find("SwapRight") : nullptr, picker->Find("Locked")})
+        if (t) shown.push_back(t->gameObject().GetComponent<engine::RectTransform>());
+    for (engine::Transform* orb : decorations->transform().children())
+        if (auto* clear = orb->gameObject().GetComponent<ClearOf>())
+            for (engine::RectTransform* r : shown) clear->Panels.emplace_back(r);
+}
+
+}  // namespace
+
+void BuildMenuContent(engine::Scene&) {
+    RegisterStrings();
+    engine::RectTransform* canvas = AddCanvas("MenuCanvas", 0);
+    engine::Transform* c = &canvas->transform();
+    AddBackground(c);
+    engine::RectTransform* decorations = AddTitle(c);
+    AddHomeMenu(c);
+    AddPickerBesideMenu(c, decorations);
     // Below the menu, clear of the corners' orbs and buttons.
     engine::Text* version = AddText(c, "VersionText", {}, {0, 0}, {600, 34}, 22, palette::InkSoft);
     version->rectTransform()->SetAnchored({0.5f, 0}, {0, 12}, {600, 34}, {0.5f, 0});

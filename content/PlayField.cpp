@@ -9,10 +9,12 @@
 #include "content/Characters.h"
 #include "content/FieldArt.h"
 #include "content/FieldDressing.h"
+#include "content/FieldLayout.h"
 #include "content/OrbArt.h"
 #include "content/Sounds.h"
-#include "content/UiKit.h"
 #include "content/Strings.h"
+#include "content/UiKit.h"
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
@@ -65,12 +67,14 @@ enum Layer : int {
 
 constexpr Color TextInk = Color::Hex(0x5A3A36);
 constexpr Color LabelInk = Color::Hex(0xB07D62);
+constexpr Color ReadyInk = Color::Hex(0xE0561F);
 
 // The pictures of every level, drawn once for the run.
 struct OrbPictures {
     std::shared_ptr<engine::Sprite> normal, alternate, ring;
 };
 const OrbPictures& PicturesOf(int level) {
+    ORB_EXPECTS(level >= 1 && level <= art::MaximumLevel, "orb level out of range");
     static std::array<OrbPictures, art::MaximumLevel> all = [] {
         std::array<OrbPictures, art::MaximumLevel> out;
         for (int l = 1; l <= art::MaximumLevel; ++l)
@@ -92,8 +96,8 @@ const FieldPictures& Pictures() {
         p.jarFront = art::JarFront(inner, L::WallThickness);
         p.lossLine = art::LossLine(2 * L::InnerHalfWidth - 0.2f);
         p.track = art::ChargeTrack(L::BarLength, L::BarThickness);
-        p.scorePanel = art::Panel({3.3f, 2.3f});
-        p.nextPanel = art::Panel({2.6f, 2.7f});
+        p.scorePanel = art::Panel(L::ScorePanelSize);
+        p.nextPanel = art::Panel(L::NextPanelSize);
         return p;
     }();
     return pictures;
@@ -118,9 +122,9 @@ GameObject* InterfaceObject(GameObject& interface, const char* name, Vec2 at) {
     return Child(interface, name, at - L::InterfaceAnchor);
 }
 
-engine::TextRenderer* Text(GameObject& interface, const char* name, Vec2 at, std::string text, float size,
-                           Color color) {
-    GameObject* g = InterfaceObject(interface, name, at);
+// A text of the interface, at its place in its group.
+engine::TextRenderer* Text(GameObject& group, const char* name, Vec2 local, std::string text, float size, Color color) {
+    GameObject* g = Child(group, name, local);
     auto* t = g->AddComponent<engine::TextRenderer>();
     t->text = std::move(text);
     t->fontSize = size;
@@ -292,13 +296,20 @@ game::PlayArea* AddPlayArea(engine::Scene& scene) {
     return area;
 }
 
-game::ChargeController* AddEnergyBar(GameObject& interface, game::CustomizationController& custom) {
-    const Vec2 centre{-L::SideColumnX, -1.9f};
-    GameObject* bar = InterfaceObject(interface, "EnergyBar", centre);
-    bar->transform().SetLocalRotation(90);  // fills upwards
+// The energy bar's group: the bar (turned upright: it fills upwards), its special orb above it,
+// and the glow and label that show a full bar. The field's layout lays the bar down on an
+// upright screen.
+game::ChargeController* AddEnergyBar(GameObject& interface, game::CustomizationController& custom,
+                                     FieldLayout& layout) {
+    GameObject* meter = InterfaceObject(interface, "Meter", {-L::SideColumnX, -1.9f});
+    GameObject* bar = Child(*meter, "EnergyBar");
+    bar->transform().SetLocalRotation(90);
     auto* charge = bar->AddComponent<game::ChargeController>();
     charge->Empty = -L::BarLength;
 
+    GameObject* glow = Child(*bar, "Glow");
+    auto* glowRenderer = Picture(*glow, ReadyGlow(L::BarLength + 0.24f, L::BarThickness + 0.24f), HudLayer - 1);
+    glowRenderer->SetEnabled(false);
     GameObject* track = Child(*bar, "Track");
     Picture(*track, Pictures().track, HudLayer);
     GameObject* fill = Child(*bar, "Fill");
@@ -309,29 +320,45 @@ game::ChargeController* AddEnergyBar(GameObject& interface, game::CustomizationC
     auto* m = mask->AddComponent<engine::SpriteMask>();
     m->rectSize = {L::BarLength, L::BarThickness + 0.2f};
 
-    GameObject* special = InterfaceObject(interface, "SpecialOrb", {centre.x, centre.y + L::BarLength / 2 + 0.75f});
+    GameObject* special = Child(*meter, "SpecialOrb", {0, L::BarLength / 2 + 0.75f});
     custom.SpecialOrbRenderer = Picture(*special, nullptr, HudLayer + 1);
+
+    engine::TextRenderer* ready = Text(*meter, "ReadyLabel", {0, L::BarLength / 2 + 1.6f}, "", 0.36f, ReadyInk);
+    ready->gameObject().AddComponent<FieldLabel>()->Key = "FieldReady";
+    ready->SetEnabled(false);
+    auto* signal = meter->AddComponent<ReadySignal>();
+    signal->Charge = charge;
+    signal->Glow = glowRenderer;
+    signal->Label = ready;
+
+    layout.Meter = meter;
+    layout.Bar = bar;
+    layout.SpecialOrb = special;
+    layout.ReadyLabel = &ready->gameObject();
     return charge;
 }
 
-void AddPanels(GameObject& interface, game::FruitsController& fruits) {
-    GameObject* scorePanel = InterfaceObject(interface, "ScorePanel", {-L::SideColumnX, 3.55f});
-    Picture(*scorePanel, Pictures().scorePanel, PanelLayer);
-    Text(interface, "ScoreLabel", {-L::SideColumnX, 4.3f}, "", 0.42f, LabelInk)
-        ->gameObject()
-        .AddComponent<FieldLabel>()
-        ->Key = "FieldScore";
-    fruits.ScoreField = Text(interface, "Score", {-L::SideColumnX, 3.55f}, "0", 0.95f, TextInk);
-    Text(interface, "BestScore", {-L::SideColumnX, 2.8f}, "", 0.36f, LabelInk)
-        ->gameObject()
-        .AddComponent<BestScoreText>();
+// The score's box and the next orb's box with the preview in it, each a group the field's layout
+// moves as one.
+game::PreviewController* AddPanels(GameObject& interface, game::FruitsController& fruits, FieldLayout& layout) {
+    GameObject* scoreBox = InterfaceObject(interface, "ScoreBox", {-L::SideColumnX, 3.55f});
+    Picture(*Child(*scoreBox, "ScorePanel"), Pictures().scorePanel, PanelLayer);
+    Text(*scoreBox, "ScoreLabel", {0, 0.75f}, "", 0.42f, LabelInk)->gameObject().AddComponent<FieldLabel>()->Key =
+        "FieldScore";
+    fruits.ScoreField = Text(*scoreBox, "Score", {}, "0", 0.95f, TextInk);
+    Text(*scoreBox, "BestScore", {0, -0.75f}, "", 0.36f, LabelInk)->gameObject().AddComponent<BestScoreText>();
 
-    GameObject* nextPanel = InterfaceObject(interface, "NextPanel", {L::SideColumnX, 3.35f});
-    Picture(*nextPanel, Pictures().nextPanel, PanelLayer);
-    Text(interface, "NextLabel", {L::SideColumnX, 4.3f}, "", 0.42f, LabelInk)
-        ->gameObject()
-        .AddComponent<FieldLabel>()
-        ->Key = "FieldNext";
+    GameObject* nextBox = InterfaceObject(interface, "NextBox", {L::SideColumnX, 3.35f});
+    Picture(*Child(*nextBox, "NextPanel"), Pictures().nextPanel, PanelLayer);
+    Text(*nextBox, "NextLabel", {0, 0.95f}, "", 0.42f, LabelInk)->gameObject().AddComponent<FieldLabel>()->Key =
+        "FieldNext";
+    // Never scaled: the orb waiting here keeps its size when it moves on into the hand.
+    auto* preview = Child(*nextBox, "Preview", {0, -0.2f})->AddComponent<game::PreviewController>();
+    preview->FruitsController = &fruits;
+
+    layout.ScoreBox = scoreBox;
+    layout.NextBox = nextBox;
+    return preview;
 }
 
 GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, game::PreviewController& preview,
@@ -404,7 +431,7 @@ GameObject* AddDropper(engine::Scene& scene, game::FruitsController& fruits, gam
 class UnlockedName final : public engine::IVariable {
 public:
     explicit UnlockedName(UnlockNotice* notice) : notice_(notice) {}
-    std::string Text() override { return notice_ ? notice_->Name : std::string(); }
+    std::string Text() override { return notice_ ? Shown(notice_->Name) : std::string(); }
 
 private:
     engine::Ref<UnlockNotice> notice_;
@@ -442,21 +469,21 @@ void BuildPlayField(engine::Scene& scene) {
     interface->transform().SetPosition(L::InterfaceAnchor);
     auto* scaler = scene.CreateObject("CameraScaler")->AddComponent<game::CameraScaler>();
     scaler->Interfaces.emplace_back(interface);
+    // After the scaler, so that in the frame of a resize it lays out in the view just fitted.
+    auto* layout = scene.CreateObject("FieldLayout")->AddComponent<FieldLayout>();
+    layout->Interface = interface;
 
-    game::ChargeController* charge = AddEnergyBar(*interface, *custom);
+    game::ChargeController* charge = AddEnergyBar(*interface, *custom, *layout);
 
     GameObject* wheel = InterfaceObject(*interface, "CombinationWheel", {L::SideColumnX, -2.0f});
     custom->WheelRenderer = Picture(*wheel, nullptr, HudLayer);
+    layout->Wheel = wheel;
 
     GameObject* fruitsObject = scene.CreateObject("Fruits");
     auto* fruits = fruitsObject->AddComponent<game::FruitsController>();
     fruits->PlayArea = area;
     fruits->ChargeController = charge;
-    AddPanels(*interface, *fruits);
-
-    GameObject* previewObject = InterfaceObject(*interface, "Preview", {L::SideColumnX, 3.15f});
-    auto* preview = previewObject->AddComponent<game::PreviewController>();
-    preview->FruitsController = fruits;
+    game::PreviewController* preview = AddPanels(*interface, *fruits, *layout);
 
     fruitsObject->AddComponent<MergeBursts>()->Fruits = fruits;
 

@@ -25,9 +25,12 @@ struct PlayFieldLayout {
     static constexpr float WheelDiameter = 3.2f;
     static constexpr float SpecialOrbDiameter = 0.95f;
     static constexpr float SideColumnX = 6.25f;
+    static constexpr engine::Vec2 ScorePanelSize{3.3f, 2.3f};
+    static constexpr engine::Vec2 NextPanelSize{2.6f, 2.7f};
     // The interface objects (score, best, next, energy bar, wheel) hang under one object that
     // the camera scaler places at InterfaceAnchor on a 16:9 screen and higher on narrower ones;
-    // their places below are where they stand on 16:9.
+    // their places here are where they stand on 16:9, and the field's layout (FieldLayout)
+    // moves them for every other shape.
     static constexpr engine::Vec2 InterfaceAnchor{0.02f, 1.4f};
     // Energy needed for each character's ability.
     static constexpr int ZandriEnergy = 40;

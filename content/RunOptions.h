@@ -18,7 +18,8 @@ struct RunOptions {
     std::optional<std::string> Record;
     // What the recording starts with: scene, seed, kind, settings.
     game::Recording Recording;
-    // --replay: the server takes what the replay feeds it and listens nowhere.
+    // --replay: the server takes what the replay feeds it and listens nowhere; a recorder that
+    // writes nothing sees what it dispatched.
     bool Replay = false;
     // --fast: no pace of its own to keep, so the server waits for a client that falls behind.
     bool Fast = false;

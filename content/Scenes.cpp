@@ -38,11 +38,12 @@ void AddPersistentControllers(engine::Scene& scene) {
 namespace {
 
 // The recorder comes before the server, so that it is listening before the server's first
-// dispatch of each frame.
+// dispatch of each frame. A replay has one as the recorded run had, never written: it sees what
+// the replay dispatched just as the recorded run's saw it.
 void AddRecorder(engine::Scene& scene, const RunOptions& options) {
-    if (!options.Record) return;
+    if (!options.Record && !options.Replay) return;
     auto* recorder = scene.CreateObject("Recorder")->AddComponent<game::Recorder>();
-    recorder->Path = *options.Record;
+    if (options.Record) recorder->Path = *options.Record;
     recorder->Header = options.Recording;
 }
 

@@ -79,6 +79,7 @@ game::SettingsWindow* AddSettingsWindow(engine::Transform* canvas, bool socketCh
     engine::Button* cancel = AddButton(p, "Cancel", "Cancel", {-220, -385}, {380, 100}, ButtonStyle::Secondary);
     engine::Button* apply = AddButton(p, "Apply", "Apply", {220, -385}, {380, 100});
     cancel->onClick.Add(w, &game::SettingsWindow::Cancel);
+    cancel->cancels = true;
     apply->onClick.Add(w, &game::SettingsWindow::Apply);
     return w;
 }

@@ -45,6 +45,16 @@ void Normalize(Buffer& b, float peak) {
     for (float& s : b) s *= peak / top;
 }
 
+// Brings a short effect up to full scale and thickens its body with a soft saturation, so that
+// its loudness stays close to its peak. The game plays a merge at 0.3 and a drop at 0.4 of the
+// effects' volume, and the master volume enters the effects and the music alike, so these two
+// have little room: only a clip that fills the scale is heard over the music.
+void Loud(Buffer& b, double drive) {
+    Normalize(b, 1.0f);
+    const double top = std::tanh(drive);
+    for (float& s : b) s = static_cast<float>(std::tanh(drive * s) / top);
+}
+
 // Fades the first and last few milliseconds, so that an effect never starts or ends on a click.
 void Edges(Buffer& b, int rate, double seconds = 0.003) {
     size_t n = std::min(b.size() / 2, static_cast<size_t>(seconds * rate));
@@ -85,7 +95,7 @@ void MergeSound(Buffer& b, int rate) {
     }
     Bell(b, rate, 0.035, 91, 0.09, 0.22);  // G6
     Bell(b, rate, 0.07, 96, 0.08, 0.16);   // C7
-    Normalize(b, 0.95f);
+    Loud(b, 1.6);
     Edges(b, rate);
 }
 
@@ -107,7 +117,7 @@ void DropSound(Buffer& b, int rate) {
         phase += Tau * (260 + 380 * t) / rate;
         b[i] += static_cast<float>(env * (0.7 * band + 0.25 * std::sin(phase)));
     }
-    Normalize(b, 0.8f);
+    Loud(b, 2.2);
     Edges(b, rate);
 }
 
@@ -220,7 +230,8 @@ struct Song {
 double EighthStart(const Song& s, int eighth) {
     double beat = 60.0 / s.bpm;
     double e = beat / 2;
-    double t = (eighth / 2) * beat;
+    int beats = eighth / 2;
+    double t = beats * beat;
     if (eighth % 2) t += e * (1 + s.swing);
     return t;
 }
@@ -264,109 +275,126 @@ int Nearest(int from, const std::vector<int>& candidates) {
     return best;
 }
 
+// The melody's notes in one bar. `pitch` carries the last note from bar to bar, and `random`
+// the song's one sequence of choices, so that each bar follows on from the one before.
+void MelodyBar(const Song& song, size_t barIndex, double barStart, std::mt19937& random, int& pitch, Buffer& melody,
+               int rate) {
+    // Rhythms in eighths (start, length); bars pair up as a call and its answer.
+    static const std::vector<std::vector<std::pair<int, int>>> rhythms = {
+        {{0, 2}, {2, 1}, {3, 1}, {4, 3}},         {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {6, 2}}, {{0, 3}, {3, 1}, {4, 4}},
+        {{0, 2}, {2, 2}, {4, 1}, {5, 1}, {6, 2}}, {{0, 4}, {4, 2}, {6, 1}, {7, 1}},
+    };
+    const std::vector<int>& chord = song.chords[barIndex];
+    // Every melody note is a chord tone on a strong eighth and a scale step otherwise.
+    std::vector<int> chordTones, scaleTones;
+    for (int m = song.melodyLow; m <= song.melodyHigh; ++m) {
+        for (int c : chord)
+            if ((m - c) % 12 == 0) chordTones.push_back(m);
+        for (int pc : song.scale)
+            if (((m % 12) + 12) % 12 == pc) scaleTones.push_back(m);
+    }
+    const auto& rhythm = rhythms[(barIndex / 2 * 3 + (barIndex % 2)) % rhythms.size()];
+    bool lastBar = barIndex + 1 == song.chords.size();
+    for (size_t k = 0; k < rhythm.size(); ++k) {
+        auto [at, len] = rhythm[k];
+        bool strong = at % 4 == 0;
+        if (strong || chordTones.empty()) {
+            int drift = std::uniform_int_distribution<int>(-4, 4)(random);
+            pitch = Nearest(pitch + drift, chordTones.empty() ? scaleTones : chordTones);
+        } else {
+            auto it = std::find(scaleTones.begin(), scaleTones.end(), pitch);
+            int i = it == scaleTones.end() ? 0 : static_cast<int>(it - scaleTones.begin());
+            int step = std::uniform_int_distribution<int>(0, 1)(random) ? 1 : -1;
+            if (i + step < 0 || i + step >= static_cast<int>(scaleTones.size())) step = -step;
+            pitch = scaleTones[static_cast<size_t>(std::clamp(i + step, 0, static_cast<int>(scaleTones.size()) - 1))];
+        }
+        // The loop ends on a long note that leads back into the first bar.
+        if (lastBar && k + 1 == rhythm.size()) len = std::max(len, 2);
+        double start = barStart + EighthStart(song, at);
+        double length = EighthStart(song, at + len) - EighthStart(song, at) + 0.25;
+        double f = Hz(pitch);
+        if (song.marimba)
+            Note(melody, rate, start, length, [f, length](double t) { return Marimba(t, f, length); });
+        else
+            Note(melody, rate, start, length, [f, length](double t) { return SoftBell(t, f, length); });
+    }
+}
+
+// The pads and the bass of one bar.
+void HarmonyBar(const Song& song, const std::vector<int>& chord, double barStart, Buffer& harmony, int rate) {
+    const double beat = 60.0 / song.bpm, bar = 4 * beat;
+    // Pads: the chord in the middle octave, held over the bar and into the next one.
+    for (int c : chord) {
+        int m = c;
+        while (m < 55) m += 12;
+        while (m > 67) m -= 12;
+        double f = Hz(m);
+        double length = bar + 0.4;
+        Note(harmony, rate, barStart, length, [f, length](double t) { return 0.22f * Pad(t, f, length); });
+    }
+    // Bass: the root on beats one and three, the fifth before the next bar.
+    int root = chord.front();
+    while (root > 47) root -= 12;
+    while (root < 36) root += 12;
+    const std::pair<int, int> bassline[] = {{0, root}, {4, root}, {6, root + 7}};
+    for (auto [at, m] : bassline) {
+        double start = barStart + EighthStart(song, at);
+        double length = at == 6 ? beat : 2 * beat;
+        double f = Hz(m);
+        Note(harmony, rate, start, length, [f, length](double t) { return 0.55f * Bass(t, f, length); });
+    }
+}
+
+// A soft kick on one and three, a shaker on the off-beats; each bar's shaker has its own noise.
+void DrumsBar(const Song& song, size_t barIndex, double barStart, Buffer& drums, int rate) {
+    for (int at : {0, 4}) {
+        double start = barStart + EighthStart(song, at);
+        Note(drums, rate, start, 0.18, [](double t) {
+            double f = 48 + 70 * std::exp(-t / 0.03);
+            return static_cast<float>(0.5 * std::exp(-t / 0.06) * Sin(Tau * f * t));
+        });
+    }
+    std::minstd_rand noise(static_cast<unsigned>(barIndex + 1));
+    for (int at = 1; at < 8; at += 2) {
+        double start = barStart + EighthStart(song, at);
+        std::vector<float> grain(static_cast<size_t>(0.05 * rate));
+        double prev = 0;
+        for (size_t i = 0; i < grain.size(); ++i) {
+            double v = std::uniform_real_distribution<double>(-1, 1)(noise);
+            grain[i] = static_cast<float>((v - prev) * 0.5 * std::exp(-static_cast<double>(i) / rate / 0.012));
+            prev = v;
+        }
+        size_t from = static_cast<size_t>(start * rate);
+        for (size_t i = 0; i < grain.size(); ++i) drums[(from + i) % drums.size()] += 0.12f * grain[i];
+    }
+}
+
 void Render(const Song& song, Buffer& b, int rate) {
     std::mt19937 random(song.seed);
     const double beat = 60.0 / song.bpm, bar = 4 * beat;
     Buffer melody(b.size()), harmony(b.size()), drums(b.size());
-
-    // Rhythms in eighths (start, length); bars pair up as a call and its answer.
-    const std::vector<std::vector<std::pair<int, int>>> rhythms = {
-        {{0, 2}, {2, 1}, {3, 1}, {4, 3}},         {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {6, 2}}, {{0, 3}, {3, 1}, {4, 4}},
-        {{0, 2}, {2, 2}, {4, 1}, {5, 1}, {6, 2}}, {{0, 4}, {4, 2}, {6, 1}, {7, 1}},
-    };
     int pitch = (song.melodyLow + song.melodyHigh) / 2;
     for (size_t barIndex = 0; barIndex < song.chords.size(); ++barIndex) {
-        const std::vector<int>& chord = song.chords[barIndex];
         const double barStart = static_cast<double>(barIndex) * bar;
-        // Every melody note is a chord tone on a strong eighth and a scale step otherwise.
-        std::vector<int> chordTones, scaleTones;
-        for (int m = song.melodyLow; m <= song.melodyHigh; ++m) {
-            for (int c : chord)
-                if ((m - c) % 12 == 0) chordTones.push_back(m);
-            for (int pc : song.scale)
-                if (((m % 12) + 12) % 12 == pc) scaleTones.push_back(m);
-        }
-        const auto& rhythm = rhythms[(barIndex / 2 * 3 + (barIndex % 2)) % rhythms.size()];
-        bool lastBar = barIndex + 1 == song.chords.size();
-        for (size_t k = 0; k < rhythm.size(); ++k) {
-            auto [at, len] = rhythm[k];
-            bool strong = at % 4 == 0;
-            if (strong || chordTones.empty()) {
-                int drift = std::uniform_int_distribution<int>(-4, 4)(random);
-                pitch = Nearest(pitch + drift, chordTones.empty() ? scaleTones : chordTones);
-            } else {
-                auto it = std::find(scaleTones.begin(), scaleTones.end(), pitch);
-                int i = it == scaleTones.end() ? 0 : static_cast<int>(it - scaleTones.begin());
-                int step = std::uniform_int_distribution<int>(0, 1)(random) ? 1 : -1;
-                if (i + step < 0 || i + step >= static_cast<int>(scaleTones.size())) step = -step;
-                pitch =
-                    scaleTones[static_cast<size_t>(std::clamp(i + step, 0, static_cast<int>(scaleTones.size()) - 1))];
-            }
-            // The loop ends on a long note that leads back into the first bar.
-            if (lastBar && k + 1 == rhythm.size()) len = std::max(len, 2);
-            double start = barStart + EighthStart(song, at);
-            double length = EighthStart(song, at + len) - EighthStart(song, at) + 0.25;
-            double f = Hz(pitch);
-            if (song.marimba)
-                Note(melody, rate, start, length, [f, length](double t) { return Marimba(t, f, length); });
-            else
-                Note(melody, rate, start, length, [f, length](double t) { return SoftBell(t, f, length); });
-        }
-
-        // Pads: the chord in the middle octave, held over the bar and into the next one.
-        for (int c : chord) {
-            int m = c;
-            while (m < 55) m += 12;
-            while (m > 67) m -= 12;
-            double f = Hz(m);
-            double length = bar + 0.4;
-            Note(harmony, rate, barStart, length, [f, length](double t) { return 0.22f * Pad(t, f, length); });
-        }
-        // Bass: the root on beats one and three, the fifth before the next bar.
-        int root = chord.front();
-        while (root > 47) root -= 12;
-        while (root < 36) root += 12;
-        const std::pair<int, int> bassline[] = {{0, root}, {4, root}, {6, root + 7}};
-        for (auto [at, m] : bassline) {
-            double start = barStart + EighthStart(song, at);
-            double length = at == 6 ? beat : 2 * beat;
-            double f = Hz(m);
-            Note(harmony, rate, start, length, [f, length](double t) { return 0.55f * Bass(t, f, length); });
-        }
-        // A soft kick on one and three, a shaker on the off-beats.
-        for (int at : {0, 4}) {
-            double start = barStart + EighthStart(song, at);
-            Note(drums, rate, start, 0.18, [](double t) {
-                double f = 48 + 70 * std::exp(-t / 0.03);
-                return static_cast<float>(0.5 * std::exp(-t / 0.06) * Sin(Tau * f * t));
-            });
-        }
-        std::minstd_rand noise(static_cast<unsigned>(barIndex + 1));
-        for (int at = 1; at < 8; at += 2) {
-            double start = barStart + EighthStart(song, at);
-            std::vector<float> grain(static_cast<size_t>(0.05 * rate));
-            double prev = 0;
-            for (size_t i = 0; i < grain.size(); ++i) {
-                double v = std::uniform_real_distribution<double>(-1, 1)(noise);
-                grain[i] = static_cast<float>((v - prev) * 0.5 * std::exp(-static_cast<double>(i) / rate / 0.012));
-                prev = v;
-            }
-            size_t from = static_cast<size_t>(start * rate);
-            for (size_t i = 0; i < grain.size(); ++i) drums[(from + i) % drums.size()] += 0.12f * grain[i];
-        }
+        MelodyBar(song, barIndex, barStart, random, pitch, melody, rate);
+        HarmonyBar(song, song.chords[barIndex], barStart, harmony, rate);
+        DrumsBar(song, barIndex, barStart, drums, rate);
     }
+    // Each part is levelled on its own before the mix, so a busy melody does not drown the rest.
     Normalize(melody, 1.0f);
     Normalize(harmony, 1.0f);
     Normalize(drums, 1.0f);
     for (size_t i = 0; i < b.size(); ++i) b[i] = 0.5f * melody[i] + 0.42f * harmony[i] + 0.2f * drums[i];
-    Normalize(b, 0.7f);
+    // The music stays a backdrop: its loudest moment sits well under a merge or a drop, which
+    // play at a fraction of the effects' volume while the music plays at the whole of its own.
+    Normalize(b, 0.25f);
 }
 
 engine::AudioClipRef Effect(const char* name, double seconds, void (*make)(Buffer&, int)) {
     return engine::AudioClip::Synthesized(name, seconds, [make](Buffer& b, int rate) { make(b, rate); });
 }
 
-engine::AudioClipRef Music(const char* name, Song song) {
+engine::AudioClipRef Music(const char* name, const Song& song) {
     double seconds = static_cast<double>(song.chords.size()) * 4 * 60.0 / song.bpm;
     return engine::AudioClip::Synthesized(name, seconds, [song](Buffer& b, int rate) { Render(song, b, rate); });
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/Platform.h"
 #include "game/settings/AtomicFile.h"
+#include "game/settings/SaveLedger.h"
 
 namespace content {
 namespace {
@@ -58,9 +61,11 @@ const Entries English = {
     {"FieldScore", "SCORE"},
     {"FieldBest", "BEST "},
     {"FieldNext", "NEXT"},
+    {"FieldReady", "READY!"},
 
     {"TutorialTitle", "How to play"},
     {"TutorialMouse", "Move the mouse, click to drop"},
+    {"TutorialDrag", "Drag, let go to drop"},
     {"TutorialKeys", "Arrow keys or A / D move"},
     {"TutorialSpace", "Space drops"},
     {"TutorialText",
@@ -98,6 +103,12 @@ const Entries English = {
     {"ToolCleanLow", "Clear small"},
     {"SimulatedHost", "A stand-in for the publisher's advertisement (desktop host)"},
     {"CloseAd", "✕"},
+
+    {"CharacterZandri", "Zandri"},
+    {"CharacterEvilZandri", "Evil Zandri"},
+    {"UnlockEvilZandri", "Make a level-11 orb with Zandri to unlock"},
+    {"ChestReward", "You unlocked a new tool!"},
+    {"VideoUnlock", "Watch a video to unlock it."},
 };
 
 const Entries Chinese = {
@@ -141,9 +152,11 @@ const Entries Chinese = {
     {"FieldScore", "分数"},
     {"FieldBest", "最高分 "},
     {"FieldNext", "下一个"},
+    {"FieldReady", "技能就绪"},
 
     {"TutorialTitle", "玩法说明"},
     {"TutorialMouse", "移动鼠标，点击投下"},
+    {"TutorialDrag", "按住左右拖动，松开投下"},
     {"TutorialKeys", "方向键或 A / D 键移动"},
     {"TutorialSpace", "空格键投下"},
     {"TutorialText",
@@ -180,6 +193,21 @@ const Entries Chinese = {
     {"ToolCleanLow", "清除小球"},
     {"SimulatedHost", "发行商广告的替身（桌面宿主模拟）"},
     {"CloseAd", "✕"},
+
+    {"CharacterZandri", "赞德里"},
+    {"CharacterEvilZandri", "邪恶赞德里"},
+    {"UnlockEvilZandri", "用赞德里合成一个 11 级球即可解锁"},
+    {"ChestReward", "恭喜你解锁新功能"},
+    {"VideoUnlock", "观看视频解锁"},
+};
+
+// The texts that the game's rules fix and hand to a text view, and the entries the player
+// reads for them.
+const std::pair<std::string_view, const char*> Fixed[] = {
+    {"Zandri", "CharacterZandri"},
+    {"EvilZandri", "CharacterEvilZandri"},
+    {"恭喜你解锁新功能", "ChestReward"},
+    {"观看视频解锁", "VideoUnlock"},
 };
 
 }  // namespace
@@ -192,17 +220,32 @@ void RegisterStrings() {
         engine::Localization::AddEntries(StringTable, "zh-Hans", Chinese);
     }
     if (engine::Localization::SelectedLocale()) return;
-    std::string error;
-    std::optional<std::string> saved =
-        game::ReadWholeFile(engine::Platform::PersistentDataPath() / LanguageFile, 64, error);
-    if (saved) {
-        // Written by us, but the file is outside input all the same: only a locale we offer counts.
-        std::string code = *saved;
-        code.erase(std::remove_if(code.begin(), code.end(), [](unsigned char c) { return std::isspace(c); }),
-                   code.end());
-        if (const engine::Locale* locale = engine::Localization::FindLocale(code)) {
-            engine::Localization::SetSelectedLocale(*locale);
-            return;
+    const std::filesystem::path path = engine::Platform::PersistentDataPath() / LanguageFile;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        std::string error;
+        std::optional<std::string> saved = game::ReadWholeFile(path, 64, error);
+        if (saved) {
+            // Written by us, but the file is outside input all the same: only a locale we offer counts.
+            std::string code = *saved;
+            code.erase(std::remove_if(code.begin(), code.end(), [](unsigned char c) { return std::isspace(c); }),
+                       code.end());
+            if (const engine::Locale* locale = engine::Localization::FindLocale(code)) {
+                engine::Localization::SetSelectedLocale(*locale);
+                return;
+            }
+            if (!code.empty()) error = "it names no language this version offers";
+        }
+        // A file that cannot be used is kept under another name, as the profile is, so that the
+        // next choice of language does not replace it.
+        if (!error.empty()) {
+            std::string asideError;
+            if (auto aside = game::MoveAside(path, "unreadable", asideError))
+                engine::Log::Warning("The chosen language in {0} could not be read ({1}); it was kept as {2}.",
+                                     path.string(), error, aside->string());
+            else
+                engine::Log::Warning("The chosen language in {0} could not be read ({1}) nor kept aside ({2}).",
+                                     path.string(), error, asideError);
         }
     }
     engine::Localization::SelectPreferredLocale();
@@ -211,9 +254,20 @@ void RegisterStrings() {
 void SaveChosenLanguage() {
     auto locale = engine::Localization::SelectedLocale();
     if (!locale) return;
+    const std::filesystem::path path = engine::Platform::PersistentDataPath() / LanguageFile;
     std::string error;
-    if (!game::WriteFileAtomically(engine::Platform::PersistentDataPath() / LanguageFile, locale->code + "\n", error))
-        engine::Log::Warning("Cannot keep the chosen language: {0}", error);
+    if (game::WriteFileAtomically(path, locale->code + "\n", error)) {
+        game::SaveLedger::Saved(path);
+        return;
+    }
+    engine::Log::Warning("Cannot keep the chosen language: {0}", error);
+    game::SaveLedger::Failed(path, error);
+}
+
+std::string Shown(const std::string& fixed) {
+    for (auto [text, key] : Fixed)
+        if (text == fixed) return engine::Localization::GetString(StringTable, key);
+    return fixed;
 }
 
 bool LocaleChanged(std::string& seen) {

@@ -1,15 +1,16 @@
 #include "content/TutorialPopup.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <memory>
+
+#include <cairo.h>
 
 #include "content/OrbArt.h"
 #include "content/Strings.h"
 #include "content/UiKit.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LocalizedText.h"
 #include "game/scenes/TutorialWindow.h"
 #include "game/settings/SettingsController.h"
 
@@ -114,6 +115,19 @@ void Picture(engine::Transform* parent, const char* name, const SpritePtr& sprit
     image->raycastTarget = false;
 }
 
+// The mouse's caption says how the pointer drops in the mode the settings choose (follow or
+// drag), and changes with that choice while the tutorial is open.
+class MouseCaption final : public engine::Component {
+public:
+    void Update() override {
+        auto* settings = game::SettingsController::Instance();
+        bool drag = settings && settings->Settings().MouseControlIsDrag().Value();
+        const char* key = drag ? "TutorialDrag" : "TutorialMouse";
+        auto* caption = gameObject().GetComponent<engine::LocalizedText>();
+        if (caption && caption->String.key() != key) caption->String.SetReference(StringTable, key);
+    }
+};
+
 }  // namespace
 
 game::TutorialWindow* AddTutorialWindow(engine::Transform* canvas, bool opensByItself) {
@@ -124,7 +138,9 @@ game::TutorialWindow* AddTutorialWindow(engine::Transform* canvas, bool opensByI
     AddLabel(p, "Title", "TutorialTitle", {0, 350}, {900, 100}, 68);
     // What moves and drops, in pictures with their captions.
     Picture(p, "MousePicture", MouseSprite(), {-400, 185}, {112, 140});
-    AddLabel(p, "MouseCaption", "TutorialMouse", {-400, 80}, {360, 60}, 30, palette::InkSoft);
+    AddLabel(p, "MouseCaption", "TutorialMouse", {-400, 80}, {360, 60}, 30, palette::InkSoft)
+        ->gameObject()
+        .AddComponent<MouseCaption>();
     Picture(p, "ArrowKeysPicture", ArrowKeysSprite(), {0, 185}, {200, 100});
     AddLabel(p, "ArrowKeysCaption", "TutorialKeys", {0, 80}, {360, 60}, 30, palette::InkSoft);
     Picture(p, "SpacePicture", SpaceSprite(), {400, 185}, {250, 100});
@@ -132,7 +148,9 @@ game::TutorialWindow* AddTutorialWindow(engine::Transform* canvas, bool opensByI
     engine::Text* text = AddLabel(p, "Text", "TutorialText", {0, -110}, {1100, 280}, 34, palette::Ink,
                                   engine::Text::HorizontalAlign::Left);
     text->verticalAlignment = engine::Text::VerticalAlign::Middle;
-    AddButton(p, "Ok", "TutorialOk", {-230, -340}, {420, 100})->onClick.Add(w, &game::TutorialWindow::Close);
+    engine::Button* ok = AddButton(p, "Ok", "TutorialOk", {-230, -340}, {420, 100});
+    ok->onClick.Add(w, &game::TutorialWindow::Close);
+    ok->cancels = true;  // Esc closes it for now, as the button does
     AddButton(p, "NeverAgain", "TutorialNeverAgain", {230, -340}, {420, 100}, ButtonStyle::Secondary)
         ->onClick.Add(w, &game::TutorialWindow::CloseForGood);
     w->TutorialEnabled = [] {

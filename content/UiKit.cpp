@@ -1,11 +1,13 @@
 #include "content/UiKit.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+
+#include <cairo.h>
 
 #include "content/Backgrounds.h"
 #include "content/FieldArt.h"
@@ -280,6 +282,30 @@ engine::Text* AddText(engine::Transform* parent, const std::string& name, const 
     t->fontSize = fontSize;
     t->color = color;
     t->alignment = align;
+    return t;
+}
+
+void RuledText::OnDraw(engine::RenderContext& context, const engine::Affine2& toPixels, const engine::Rect& local,
+                       Color color) {
+    std::string shown = Shown(text);
+    if (shown == text) {
+        Text::OnDraw(context, toPixels, local, color);
+        return;
+    }
+    // Drawn with the player's words, then the rules' own are put back.
+    std::swap(text, shown);
+    Text::OnDraw(context, toPixels, local, color);
+    std::swap(text, shown);
+}
+
+engine::Text* AddRuledText(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, float fontSize,
+                           Color color) {
+    RegisterStrings();
+    engine::RectTransform* rt = engine::CreateUiObject(name, parent);
+    rt->SetAnchored({0.5f, 0.5f}, center, size);
+    auto* t = rt->gameObject().AddComponent<RuledText>();
+    t->fontSize = fontSize;
+    t->color = color;
     return t;
 }
 

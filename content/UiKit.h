@@ -31,6 +31,10 @@ inline constexpr Color Focus = Color::Hex(0xFFC23A);      // the focus ring
 inline constexpr Color Backdrop = Color{0.12f, 0.08f, 0.16f, 0.55f};
 }  // namespace palette
 
+// The canvas order of the play field's own controls (the pause button, the tools): beneath every
+// dialog's dim.
+inline constexpr int FieldControlsLayer = -2;
+
 // The menus' canvas: 1920 x 1080 reference, scaled by the screen's shorter side.
 engine::RectTransform* AddCanvas(const std::string& name, int sortingOrder);
 
@@ -55,6 +59,17 @@ engine::Text* AddLabel(engine::Transform* parent, const std::string& name, const
 engine::Text* AddText(engine::Transform* parent, const std::string& name, const std::string& text, Vec2 center,
                       Vec2 size, float fontSize, Color color = palette::Ink,
                       engine::Text::HorizontalAlign align = engine::Text::HorizontalAlign::Center);
+
+// A text view for a text that the game's rules set (a character's name, a reward's message):
+// `text` keeps the rules' own words, as they set them, and the view draws what the player reads
+// for them in the selected language (content::Shown), following a change of language at once.
+class RuledText final : public engine::Text {
+protected:
+    void OnDraw(engine::RenderContext& context, const engine::Affine2& toPixels, const engine::Rect& local,
+                Color color) override;
+};
+engine::Text* AddRuledText(engine::Transform* parent, const std::string& name, Vec2 center, Vec2 size, float fontSize,
+                           Color color = palette::Ink);
 
 // Primary: the accent colour; Secondary: a quiet fill for panels; Light: near-white, for the
 // warm background.
@@ -104,9 +119,12 @@ struct WindowParts {
 };
 WindowParts AddWindowFrame(engine::Transform* canvas, const std::string& name, Vec2 panelSize);
 
+// `incompatible` is moved into the window; clang-tidy does not see the move through the template's
+// member.
 template <class W>
 W* AddWindow(engine::Transform* canvas, const std::string& name, Vec2 panelSize,
-             std::vector<game::PopupType> incompatible, engine::RectTransform*& panel) {
+             std::vector<game::PopupType> incompatible,  // NOLINT(performance-unnecessary-value-param)
+             engine::RectTransform*& panel) {
     WindowParts parts = AddWindowFrame(canvas, name, panelSize);
     W* window = parts.root->AddComponent<W>();
     window->IncompatiblePopups = std::move(incompatible);

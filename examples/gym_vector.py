@@ -1,86 +1,38 @@
 #!/usr/bin/python3
-"""Many orbmerge environments side by side, one process each, and how fast they play.
+"""N orbmerge games stepped as one (orbmerge_env.VectorEnv) by a random player.
 
-    /usr/bin/python3 examples/gym_vector.py --envs 8 --seconds 10
+    PYTHONPATH=python /usr/bin/python3 examples/gym_vector.py --envs 8 --steps 200
 
-Each process runs its own headless lock-step game (gym_env.OrbmergeEnv) with a random player,
-starting a new game after each loss, and the total is printed: environment steps (orbs played)
-per second, and the game's physics steps per second and game seconds per real second, read
-from each game's recording of its run.
+Prints each finished episode's return, length and time, and the steps per second.
 """
 import argparse
-import json
-import multiprocessing
 import os
-import random
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gym_env import DEFAULT_PROGRAM, REACH, OrbmergeEnv  # noqa: E402
-
-PHYSICS_STEP = 0.02  # seconds of game time per physics step
-
-
-def play(index, seconds, program, start):
-    """One environment for `seconds` after `start` (a shared moment, so all play at once)."""
-    rng = random.Random(index)
-    with tempfile.TemporaryDirectory() as folder:
-        record = os.path.join(folder, "run.jsonl")
-        env = OrbmergeEnv(program=program, max_steps=None, record=record)
-        try:
-            env.reset(seed=index + 1)
-            while time.monotonic() < start:
-                time.sleep(0.001)
-            steps, games = 0, 0
-            began = time.monotonic()
-            while time.monotonic() - began < seconds:
-                _, _, terminated, _, _ = env.step(rng.uniform(-REACH, REACH))
-                steps += 1
-                if terminated:
-                    games += 1
-                    env.reset()
-            elapsed = time.monotonic() - began
-        finally:
-            env.close()  # the game ends the orderly way and completes its recording
-        with open(record) as f:
-            physics = json.loads(f.read().splitlines()[-1])["Steps"]
-    return {"steps": steps, "games": games, "elapsed": elapsed, "physics": physics}
-
-
-def run(envs, seconds, program=DEFAULT_PROGRAM):
-    """Plays `envs` environments at once for about `seconds`; returns the totals."""
-    start = time.monotonic() + 2.0  # time for every game to start
-    with multiprocessing.get_context("spawn").Pool(envs) as pool:
-        results = pool.starmap(play, [(i, seconds, program, start) for i in range(envs)])
-    elapsed = max(r["elapsed"] for r in results)
-    steps = sum(r["steps"] for r in results)
-    physics = sum(r["physics"] for r in results)
-    return {
-        "envs": envs,
-        "steps_per_second": steps / elapsed,
-        "physics_per_second": physics / elapsed,
-        "game_seconds_per_second": physics * PHYSICS_STEP / elapsed,
-        "games": sum(r["games"] for r in results),
-        "steps": steps,
-    }
-
-
-def report(r):
-    return (f"{r['envs']} environments: {r['steps_per_second']:.0f} steps/s "
-            f"({r['steps_per_second'] / r['envs']:.0f} per environment), "
-            f"{r['physics_per_second']:.0f} physics steps/s, "
-            f"{r['game_seconds_per_second']:.0f} game seconds per second, {r['games']} games lost")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
+import orbmerge_env  # noqa: E402
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--envs", type=int, default=8, help="environments side by side (default 8)")
-    parser.add_argument("--seconds", type=float, default=10, help="how long they play (default 10)")
-    parser.add_argument("--program", default=DEFAULT_PROGRAM, help="the orbmerge program")
+    parser.add_argument("--envs", type=int, default=8)
+    parser.add_argument("--steps", type=int, default=200, help="batched steps (default 200)")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--program", default=None)
     args = parser.parse_args()
-    print(report(run(args.envs, args.seconds, args.program)), flush=True)
+    with orbmerge_env.VectorEnv(args.envs, seed=args.seed, program=args.program) as envs:
+        envs.action_space.seed(args.seed)
+        envs.reset()
+        began = time.perf_counter()
+        for _ in range(args.steps):
+            _, _, _, _, infos = envs.step(envs.action_space.sample())
+            if "episode" in infos:
+                for i in infos["_episode"].nonzero()[0]:
+                    e = infos["episode"]
+                    print(f"game {i}: return {e['r'][i]:.0f}, {e['l'][i]} steps, {e['t'][i]:.2f} s", flush=True)
+        elapsed = time.perf_counter() - began
+    print(f"{args.envs} games: {args.envs * args.steps / elapsed:.0f} environment steps per second")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
 #include "engine/application/Application.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <thread>
+
+#include <SDL.h>
 
 #include "engine/application/QuitSignals.h"
 #include "engine/audio/AudioSystem.h"
@@ -71,8 +71,9 @@ Application::Application(ApplicationOptions options) : options_(std::move(option
         input_->KeyPressed.Add(this, &fullscreenKeys, [target, input](const SDL_KeyboardEvent& key) {
             if (!IsFullscreenKey(key)) return;
             target->ToggleFullscreen();
-            // Taken by the window: Alt+Enter must not also press the focused button.
-            input->devices().SetKey(key.keysym.scancode, false);
+            // Taken by the window: Alt+Enter must not also press the focused button, not even in
+            // the frame of the press.
+            input->devices().ConsumeKey(key.keysym.scancode);
         });
     }
 }

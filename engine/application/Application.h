@@ -9,12 +9,12 @@
 //                           even started; the screen is a virtual 1920 x 1080
 //   offscreen (tests)       drawing into an offscreen target of the given size, and input from
 //                           SDL's event queue, without any video driver or audio device
-#include <SDL.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "engine/core/Engine.h"
 

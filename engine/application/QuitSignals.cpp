@@ -1,8 +1,7 @@
 #include "engine/application/QuitSignals.h"
 
-#include <signal.h>
-
 #include <csignal>
+#include <signal.h>
 
 namespace engine {
 namespace {

@@ -40,6 +40,7 @@ bool AudioSource::isSounding() const {
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     AudioBackend* backend = AudioBackend::Current();
+    // No audio device, or a sound the scene left empty: nothing to hear.
     if (!backend || !oneShot || !isActiveAndEnabled()) return;
     // Finished one-shots are let go in batches: a burst of hundreds in one frame stays linear.
     if (oneShots_.size() >= pruneAt_) {

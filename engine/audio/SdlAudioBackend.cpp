@@ -1,10 +1,10 @@
 #include "engine/audio/SdlAudioBackend.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+
+#include <SDL.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"

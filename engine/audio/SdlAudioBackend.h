@@ -9,13 +9,13 @@
 // A long clip that has not been synthesized yet (the music) is made on a thread of its own: its
 // voice counts as playing at once and is heard from the frame its samples are ready, so a
 // change of music never stalls a frame.
-#include <SDL_mixer.h>
-
 #include <array>
 #include <atomic>
 #include <future>
 #include <map>
 #include <vector>
+
+#include <SDL_mixer.h>
 
 #include "engine/audio/AudioBackend.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -39,7 +40,11 @@ Engine::~Engine() {
     current = previous_;
 }
 
-Engine& Engine::Current() { return *current; }
+Engine& Engine::Current() {
+    ORB_EXPECTS(current != nullptr,
+                "the engine is asked for while none exists (TryCurrent is for code that may run without one)");
+    return *current;
+}
 Engine* Engine::TryCurrent() { return current; }
 
 void Engine::AddSystem(System* system) { systems_.push_back(system); }

@@ -160,6 +160,8 @@ void GameObject::SetActive(bool value) {
 }
 
 void GameObject::AddComponentInternal(std::unique_ptr<Component> c) {
+    // It would never wake, and is freed with the object at the end of the frame.
+    ORB_EXPECTS(!destroyRequested_, "component added to an object being destroyed");
     Component* raw = c.get();
     raw->AttachTo(this);
     components_.push_back(std::move(c));

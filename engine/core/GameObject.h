@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Affine2.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -30,7 +31,10 @@ public:
     Transform* parent() const { return parent_; }
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int i) const { return children_.at(static_cast<size_t>(i)); }
+    Transform* GetChild(int i) const {
+        ORB_EXPECTS(i >= 0 && i < childCount(), "child index out of range");
+        return children_.at(static_cast<size_t>(i));
+    }
 
     // Re-parents; the world placement is kept when worldPositionStays is true.
     void SetParent(Transform* parent, bool worldPositionStays = true);

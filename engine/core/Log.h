@@ -2,13 +2,13 @@
 // The engine log: plain lines with {0}-style positional formatting, fanned out to sinks.
 // Output can be switched off for the rest of a run; tests attach a capturing sink, because
 // many behaviours are observable only as log lines and those texts are exact.
-#include <fmt/format.h>
-
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace engine {
 

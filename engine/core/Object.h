@@ -5,6 +5,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/core/Assert.h"
+
 namespace engine {
 
 namespace detail {
@@ -38,8 +40,17 @@ public:
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get())) {}
 
     T* Get() const { return life_ && life_->alive ? ptr_ : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Reaching through a reference that reads null is the caller's fault: test it (or Get()) first.
+    T* operator->() const {
+        T* target = Get();
+        ORB_EXPECTS(target != nullptr, "member access through a null or destroyed Ref");
+        return target;
+    }
+    T& operator*() const {
+        T* target = Get();
+        ORB_EXPECTS(target != nullptr, "dereference of a null or destroyed Ref");
+        return *target;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }

@@ -1,7 +1,9 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -51,6 +53,8 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* o) {
 }
 
 void Scene::Adopt(std::unique_ptr<GameObject> o) {
+    // Null only when an object's scene did not hold it: the two bookkeepings disagree.
+    ORB_ASSERT(o != nullptr, "adopting an object its scene did not hold");
     if (!o) return;
     o->SetScene(this);
     objects_.push_back(std::move(o));
@@ -80,6 +84,7 @@ void SceneManager::Replace(std::unique_ptr<Scene> next) {
     Engine& engine = Engine::Current();
     // Unload the old scene: every object's steps end here, roots first with their trees.
     for (GameObject* root : active_->RootObjects()) engine.DestroyImmediate(root);
+    if (auto action = std::exchange(beforeActivation_, {})) action();
     active_ = std::move(next);
     active_->SetLive(true);
     std::vector<GameObject*> objects;

@@ -75,6 +75,11 @@ public:
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
     // Replaces the active scene at once (the first scene of a run, tests).
     void LoadScene(const std::string& name);
+    // Runs `action` once, when the next scene replaces the active one: after the old scene's
+    // objects are gone and before any of the new scene's wakes. What the new scene finds then
+    // (the random generator's state) is what a run that began with that scene finds. A later
+    // call replaces an action that has not run yet.
+    void BeforeNextActivation(std::function<void()> action) { beforeActivation_ = std::move(action); }
 
     // The scene new root objects go to: the one being built while a builder runs.
     Scene& SceneForNewObjects() { return building_ ? *building_ : *active_; }
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
     Scene* building_ = nullptr;
+    std::function<void()> beforeActivation_;
 
     struct Pending {
         std::shared_ptr<AsyncOperation> op;

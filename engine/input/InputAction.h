@@ -7,11 +7,11 @@
 //   Value   leaving zero: Started then Performed; every later change: Performed;
 //           back to zero: Canceled (value 0)
 // Handlers run on the main thread during the input step at the start of the frame.
-#include <SDL.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"

@@ -43,6 +43,12 @@ void InputDevices::SetKey(SDL_Scancode key, bool down) {
     }
 }
 
+void InputDevices::ConsumeKey(SDL_Scancode key) {
+    keys_.erase(key);
+    keysDownThisFrame_.erase(key);
+    keysReleasedLate_.erase(key);
+}
+
 void InputDevices::SetMouse(int button, bool down) {
     if (down) {
         mouse_.insert(button);
@@ -62,6 +68,7 @@ void InputDevices::BeginFrame() {
     mouseReleasedLate_.clear();
     keysDownThisFrame_.clear();
     mouseDownThisFrame_.clear();
+    wheel_ = {};
 }
 
 void InputDevices::SetGamepadButton(SDL_JoystickID pad, SDL_GameControllerButton button, bool down) {
@@ -153,6 +160,13 @@ void InputSystem::UpdateActions() {
     }
 }
 
+void InputSystem::AddWheel(const SDL_MouseWheelEvent& wheel) {
+    if (wheel.which == SDL_TOUCH_MOUSEID) return;
+    Vec2 notches{static_cast<float>(wheel.x), static_cast<float>(wheel.y)};
+    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = notches * -1.0f;
+    devices_.AddWheel(notches);
+}
+
 Vec2 InputSystem::PointerToScreen(SDL_Window* window, float x, float y) const {
     // Window coordinates may be logical points on a high-density display; the screen is pixels.
     float sx = 1, sy = 1;
@@ -166,24 +180,12 @@ Vec2 InputSystem::PointerToScreen(SDL_Window* window, float x, float y) const {
 }
 
 void InputSystem::HandleEvent(const SDL_Event& e) {
-    Touchscreen& touch = *Touchscreen::current();
     switch (e.type) {
         case SDL_QUIT:
             if (Engine* engine = Engine::TryCurrent()) engine->Quit();
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                if (Engine* engine = Engine::TryCurrent()) engine->Quit();
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                FocusChanged().Invoke(true);
-            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                // Whatever is held now is let go elsewhere, where we never hear of it.
-                devices_.ReleaseAll();
-                touch.Set(false, touch.position.value);
-                touchReleasedLate_ = false;
-                primaryFinger_ = -1;
-                FocusChanged().Invoke(false);
-            }
+            HandleWindowEvent(e.window);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -192,51 +194,31 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
             if (e.type == SDL_KEYDOWN) KeyPressed.Invoke(e.key);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) break;  // made from a touch we handle as such
-            bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            devices_.SetMouse(e.button.button, down);
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                Vec2 at = PointerToScreen(SDL_GetWindowFromID(e.button.windowID), static_cast<float>(e.button.x),
-                                          static_cast<float>(e.button.y));
-                // A click within one frame is seen pressed in this frame and released in the next.
-                touchReleasedLate_ = !down && touch.press.wasPressedThisFrame();
-                touch.Set(down || touchReleasedLate_, at);
-            }
+        case SDL_MOUSEBUTTONUP:
+            HandleMouseButton(e.button);
             break;
-        }
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+            AddWheel(e.wheel);
+            break;
+        case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            Touchscreen& touch = *Touchscreen::current();
             touch.Set(touch.press.pressed,
                       PointerToScreen(SDL_GetWindowFromID(e.motion.windowID), static_cast<float>(e.motion.x),
                                       static_cast<float>(e.motion.y)));
             break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            // The first finger down is the pointer until it lifts; other fingers are ignored.
-            if (e.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = e.tfinger.fingerId;
-            if (e.tfinger.fingerId != primaryFinger_) break;
-            Vec2 at{e.tfinger.x * static_cast<float>(Screen::width()),
-                    (1.0f - e.tfinger.y) * static_cast<float>(Screen::height())};
-            bool down = e.type != SDL_FINGERUP;
-            if (e.type != SDL_FINGERMOTION) touchReleasedLate_ = !down && touch.press.wasPressedThisFrame();
-            touch.Set(down || touchReleasedLate_, at);
-            if (!down) primaryFinger_ = -1;
+        case SDL_FINGERMOTION:
+            HandleFinger(e.tfinger);
             break;
-        }
         case SDL_CONTROLLERDEVICEADDED:
             if (controllersInitialised_) OpenController(e.cdevice.which);
             break;
-        case SDL_CONTROLLERDEVICEREMOVED: {
-            auto it = controllers_.find(e.cdevice.which);
-            if (it != controllers_.end()) {
-                SDL_GameControllerClose(it->second);
-                controllers_.erase(it);
-            }
-            devices_.ForgetGamepad(e.cdevice.which);
+        case SDL_CONTROLLERDEVICEREMOVED:
+            CloseController(e.cdevice.which);
             break;
-        }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             devices_.SetGamepadButton(e.cbutton.which, static_cast<SDL_GameControllerButton>(e.cbutton.button),
@@ -249,6 +231,56 @@ void InputSystem::HandleEvent(const SDL_Event& e) {
         default:
             break;
     }
+}
+
+void InputSystem::HandleWindowEvent(const SDL_WindowEvent& e) {
+    if (e.event == SDL_WINDOWEVENT_CLOSE) {
+        if (Engine* engine = Engine::TryCurrent()) engine->Quit();
+    } else if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        FocusChanged().Invoke(true);
+    } else if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // Whatever is held now is let go elsewhere, where we never hear of it.
+        Touchscreen& touch = *Touchscreen::current();
+        devices_.ReleaseAll();
+        touch.Set(false, touch.position.value);
+        touchReleasedLate_ = false;
+        primaryFinger_ = -1;
+        FocusChanged().Invoke(false);
+    }
+}
+
+void InputSystem::HandleMouseButton(const SDL_MouseButtonEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID) return;  // made from a touch we handle as such
+    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    devices_.SetMouse(e.button, down);
+    if (e.button == SDL_BUTTON_LEFT) {
+        Touchscreen& touch = *Touchscreen::current();
+        Vec2 at = PointerToScreen(SDL_GetWindowFromID(e.windowID), static_cast<float>(e.x), static_cast<float>(e.y));
+        // A click within one frame is seen pressed in this frame and released in the next.
+        touchReleasedLate_ = !down && touch.press.wasPressedThisFrame();
+        touch.Set(down || touchReleasedLate_, at);
+    }
+}
+
+void InputSystem::HandleFinger(const SDL_TouchFingerEvent& e) {
+    // The first finger down is the pointer until it lifts; other fingers are ignored.
+    if (e.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = e.fingerId;
+    if (e.fingerId != primaryFinger_) return;
+    Touchscreen& touch = *Touchscreen::current();
+    Vec2 at{e.x * static_cast<float>(Screen::width()), (1.0f - e.y) * static_cast<float>(Screen::height())};
+    bool down = e.type != SDL_FINGERUP;
+    if (e.type != SDL_FINGERMOTION) touchReleasedLate_ = !down && touch.press.wasPressedThisFrame();
+    touch.Set(down || touchReleasedLate_, at);
+    if (!down) primaryFinger_ = -1;
+}
+
+void InputSystem::CloseController(SDL_JoystickID id) {
+    auto it = controllers_.find(id);
+    if (it != controllers_.end()) {
+        SDL_GameControllerClose(it->second);
+        controllers_.erase(it);
+    }
+    devices_.ForgetGamepad(id);
 }
 
 }  // namespace engine

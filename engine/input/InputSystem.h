@@ -3,10 +3,10 @@
 // touch and game controllers update the device state, the touch screen follows the pointer, and
 // then every enabled input action is measured and raises its phases. A window's close request
 // quits the engine; the window losing or gaining focus is announced through FocusChanged.
-#include <SDL.h>
-
 #include <map>
 #include <set>
+
+#include <SDL.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
@@ -24,10 +24,16 @@ public:
     float GamepadAxis(SDL_GameControllerAxis axis) const;
 
     void SetKey(SDL_Scancode key, bool down);
+    // The key counts as up from now on, also in this frame (a press taken by the window, such as
+    // Alt+Enter for fullscreen, that nothing else may see). Its release changes nothing.
+    void ConsumeKey(SDL_Scancode key);
     void SetMouse(int button, bool down);
     void SetGamepadButton(SDL_JoystickID pad, SDL_GameControllerButton button, bool down);
     void SetGamepadAxis(SDL_JoystickID pad, SDL_GameControllerAxis axis, float value);
     void ForgetGamepad(SDL_JoystickID pad);
+    // The mouse wheel's turn in this frame, in notches (y up, away from the player; x right).
+    Vec2 Wheel() const { return wheel_; }
+    void AddWheel(Vec2 notches) { wheel_ += notches; }
     // Everything released (focus lost: keys let go elsewhere never report their release here).
     void ReleaseAll();
     // The start of a frame's events: releases held back from the previous frame take effect.
@@ -40,6 +46,7 @@ private:
     std::set<int> mouse_;
     std::set<SDL_Scancode> keysDownThisFrame_, keysReleasedLate_;
     std::set<int> mouseDownThisFrame_, mouseReleasedLate_;
+    Vec2 wheel_;
     std::map<SDL_JoystickID, std::set<SDL_GameControllerButton>> padButtons_;
     std::map<SDL_JoystickID, std::map<SDL_GameControllerAxis, float>> padAxes_;
 };
@@ -77,7 +84,13 @@ public:
     static constexpr float StickDeadZoneMax = 0.925f;
 
 private:
+    // The parts of HandleEvent for the kinds of event that take more than a line or two.
+    void HandleWindowEvent(const SDL_WindowEvent& event);
+    void HandleMouseButton(const SDL_MouseButtonEvent& event);
+    void HandleFinger(const SDL_TouchFingerEvent& event);
     void OpenController(int deviceIndex);
+    void CloseController(SDL_JoystickID id);
+    void AddWheel(const SDL_MouseWheelEvent& wheel);
     Vec2 PointerToScreen(SDL_Window* window, float x, float y) const;
 
     InputDevices devices_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Outline.h"
@@ -162,11 +163,13 @@ bool CircleCollider2D::ContainsLocal(Vec2 local) const {
 
 const std::vector<Vec2>& PolygonCollider2D::GetPath(int index) const {
     static const std::vector<Vec2> none;
+    ORB_EXPECTS(index >= 0 && index < pathCount(), "polygon path index out of range");
     if (index < 0 || index >= pathCount()) return none;
     return paths_[static_cast<size_t>(index)];
 }
 
 void PolygonCollider2D::SetPath(int index, std::vector<Vec2> points) {
+    ORB_EXPECTS(index >= 0, "negative polygon path index");
     if (index < 0) return;
     if (index >= pathCount()) paths_.resize(static_cast<size_t>(index) + 1);
     paths_[static_cast<size_t>(index)] = std::move(points);
@@ -226,6 +229,7 @@ void PolygonCollider2D::AddShapes(b2Body& body, b2FixtureDef& def, Vec2 scale, s
             // A sliver that Box2D would weld away would turn into its fallback box: leave it out.
             if (outline::SignedArea2(piece) < 1e-6f) continue;
             std::vector<b2Vec2> vertices;
+            vertices.reserve(piece.size());
             for (Vec2 p : piece) vertices.push_back(ToB2(p));
             b2PolygonShape polygon;
             polygon.Set(vertices.data(), static_cast<int32>(vertices.size()));

@@ -6,10 +6,10 @@
 // rebuilt when the collider's geometry changes.
 //
 // A trigger collider is a sensor: it overlaps without pushing and reports no collisions.
-#include <box2d/box2d.h>
-
 #include <optional>
 #include <vector>
+
+#include <box2d/box2d.h>
 
 #include "engine/core/Component.h"
 #include "engine/physics/Outline.h"

@@ -142,6 +142,7 @@ std::vector<std::vector<Vec2>> ConvexPieces(const std::vector<Vec2>& points, int
     out.reserve(pieces.size());
     for (auto& piece : pieces) {
         std::vector<Vec2> poly;
+        poly.reserve(piece.size());
         for (int k : piece) poly.push_back(v[k]);
         out.push_back(std::move(poly));
     }

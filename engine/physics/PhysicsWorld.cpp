@@ -69,8 +69,8 @@ void ChainSnapshot::Take(const Transform& t) {
 
 }  // namespace detail
 
-PhysicsWorld::PhysicsWorld(Vec2 gravity) : world_(ToB2(gravity)) {
-    world_.SetContactListener(&listener_);
+PhysicsWorld::PhysicsWorld(Vec2 gravity) : world_(std::make_unique<b2World>(ToB2(gravity))) {
+    world_->SetContactListener(&listener_);
     Worlds().push_back(this);
 }
 
@@ -80,20 +80,31 @@ PhysicsWorld::~PhysicsWorld() {
                   totals_.wallSeconds, totals_.box2dSeconds);
     // Components that outlive the world (a test tearing down in another order) must not reach
     // into it afterwards.
-    world_.SetContactListener(nullptr);
+    world_->SetContactListener(nullptr);
     for (auto* c : std::vector<Collider2D*>(colliders_)) c->ForgetWorld();
     for (auto* r : std::vector<Rigidbody2D*>(rigidbodies_)) r->ForgetWorld();
     for (auto* link : links_) link->body = nullptr;
     EraseValue(Worlds(), this);
 }
 
+bool PhysicsWorld::Renew() {
+    if (!links_.empty()) return false;
+    const b2Vec2 g = world_->GetGravity();
+    world_->SetContactListener(nullptr);
+    world_ = std::make_unique<b2World>(g);
+    world_->SetContactListener(&listener_);
+    touching_.clear();
+    reports_.clear();
+    return true;
+}
+
 PhysicsWorld* PhysicsWorld::current() { return Worlds().empty() ? nullptr : Worlds().back(); }
 
-Vec2 PhysicsWorld::gravity() const { return FromB2(world_.GetGravity()); }
-void PhysicsWorld::SetGravity(Vec2 gravity) { world_.SetGravity(ToB2(gravity)); }
+Vec2 PhysicsWorld::gravity() const { return FromB2(world_->GetGravity()); }
+void PhysicsWorld::SetGravity(Vec2 gravity) { world_->SetGravity(ToB2(gravity)); }
 
 b2Body* PhysicsWorld::CreateBody(const b2BodyDef& def, detail::BodyLink& link, GameObject& object) {
-    link.body = world_.CreateBody(&def);
+    link.body = world_->CreateBody(&def);
     link.object = &object;
     link.syncedPosition = object.transform().position();
     link.syncedRotation = object.transform().rotation();
@@ -106,7 +117,7 @@ b2Body* PhysicsWorld::CreateBody(const b2BodyDef& def, detail::BodyLink& link, G
 
 void PhysicsWorld::DestroyBody(detail::BodyLink& link) {
     EraseValue(links_, &link);
-    if (link.body) world_.DestroyBody(link.body);
+    if (link.body) world_->DestroyBody(link.body);
     link.body = nullptr;
 }
 
@@ -179,8 +190,8 @@ void PhysicsWorld::PhysicsStep(float dt) {
     if (totals_.steps++ == 0) firstStep_ = now;
     totals_.wallSeconds = std::chrono::duration<double>(now - firstStep_).count();
     SyncAllFromTransforms();
-    world_.Step(dt, velocityIterations, positionIterations);
-    totals_.box2dSeconds += world_.GetProfile().step / 1000.0;
+    world_->Step(dt, velocityIterations, positionIterations);
+    totals_.box2dSeconds += world_->GetProfile().step / 1000.0;
     WriteTransforms();
     DeliverReports();
 }

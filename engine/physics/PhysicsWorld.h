@@ -14,8 +14,6 @@
 //
 // Colliders find the world through PhysicsWorld::current(), the most recently created world that
 // still exists; the application owns it as one of its systems.
-#include <box2d/box2d.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +21,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <box2d/box2d.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -96,9 +96,16 @@ public:
 
     void PhysicsStep(float dt) override;
 
-    b2World& world() { return world_; }
-    const b2World& world() const { return world_; }
+    b2World& world() { return *world_; }
+    const b2World& world() const { return *world_; }
     size_t BodyCount() const { return links_.size(); }
+
+    // Makes the Box2D world anew, as it was when this world was made, when no body is left in
+    // it: a world that held bodies before keeps traces of them (the broad-phase tree's shape,
+    // its free nodes), which order the contacts of the next bodies differently, so the same
+    // scene would play a little differently than in a fresh run. False, and nothing changed,
+    // while a body exists.
+    bool Renew();
 
     // What this world's steps have cost: how many there were, the wall-clock time from the
     // start of the first to the start of the last, and how much of it Box2D's own step took (by
@@ -153,7 +160,7 @@ private:
     void DeliverReports();
     void Deliver(GameObject& to, const Collision2D& collision);
 
-    b2World world_;
+    std::unique_ptr<b2World> world_;
     Listener listener_{*this};
     std::vector<detail::BodyLink*> links_;
     std::vector<Rigidbody2D*> rigidbodies_;

@@ -1,9 +1,9 @@
 #include "engine/platform/Localization.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
+
+#include <SDL.h>
 
 #include "engine/core/Immortal.h"
 
@@ -56,7 +56,8 @@ void Localization::SetSelectedLocale(const Locale& locale) {
     State& s = Global();
     if (s.selected && *s.selected == locale) return;
     s.selected = locale;
-    Locale copy = locale;
+    // The handlers get a copy of their own: `locale` may lie in the list that they change.
+    Locale copy = locale;  // NOLINT(performance-unnecessary-copy-initialization)
     s.changed.Invoke(copy);
 }
 
@@ -67,7 +68,8 @@ void Localization::SelectPreferredLocale() {
         for (SDL_Locale* p = preferred; p->language; ++p)
             for (const Locale& l : locales)
                 if (Prefers(p->language, l.code)) {
-                    Locale chosen = l;
+                    // A copy: `l` lies in the list that the change's handlers may refill.
+                    Locale chosen = l;  // NOLINT(performance-unnecessary-copy-initialization)
                     SDL_free(preferred);
                     SetSelectedLocale(chosen);
                     return;
@@ -131,7 +133,7 @@ void LocalizedString::SetReference(std::string table, std::string key) {
 
 void LocalizedString::Add(const std::string& name, std::shared_ptr<IVariable> variable) {
     Remove(name);
-    if (!variable) return;
+    if (!variable) return;  // adding none under a name takes the old one away
     variable->ValueChanged.Add(this, &EventTag, [this] { Refresh(); });
     variables_[name] = std::move(variable);
     Refresh();

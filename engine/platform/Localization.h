@@ -10,8 +10,6 @@
 //
 // Entries are trusted data from content; variable values are only ever inserted as text, never
 // read as format instructions.
-#include <fmt/format.h>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +17,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/core/Event.h"
 

@@ -1,8 +1,8 @@
 #include "engine/platform/Platform.h"
 
-#include <SDL.h>
-
 #include <system_error>
+
+#include <SDL.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"

@@ -1,9 +1,9 @@
 #include "engine/platform/TextResources.h"
 
-#include <SDL.h>
-
 #include <fstream>
 #include <iterator>
+
+#include <SDL.h>
 
 #include "engine/platform/Localization.h"
 

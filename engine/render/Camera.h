@@ -6,8 +6,9 @@
 // pointer's position is reported); the backend's own pixels run from the top left.
 #include <vector>
 
+#include "engine/core/Affine2.h"
 #include "engine/core/Component.h"
-#include "engine/render/Affine2.h"
+#include "engine/core/GameObject.h"
 
 namespace engine {
 

@@ -1,10 +1,10 @@
 #include "engine/render/Font.h"
 
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <map>
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include "engine/core/Log.h"
 

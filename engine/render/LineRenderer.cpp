@@ -32,7 +32,7 @@ Vec3 LineRenderer::GetPosition(int index) const {
 void LineRenderer::Draw(RenderContext& context) {
     // World points, with repeated points dropped (they have no direction).
     std::vector<Vec2> pts;
-    Affine2 model = useWorldSpace ? Affine2{} : WorldMatrix(transform());
+    Affine2 model = useWorldSpace ? Affine2{} : transform().localToWorldMatrix();
     for (const Vec3& p : positions) {
         Vec2 w = model.Apply(p);
         if (pts.empty() || (w - pts.back()).SqrMagnitude() > 1e-12f) pts.push_back(w);

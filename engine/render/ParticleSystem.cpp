@@ -157,7 +157,7 @@ void ParticleSystem::Draw(RenderContext& context) {
     if (particles_.empty()) return;
     std::shared_ptr<const Sprite> picture = sprite ? sprite : DefaultSprite();
     if (!picture) return;
-    Affine2 toWorld = simulationSpace == ParticleSimulationSpace::Local ? WorldMatrix(transform()) : Affine2{};
+    Affine2 toWorld = simulationSpace == ParticleSimulationSpace::Local ? transform().localToWorldMatrix() : Affine2{};
     Affine2 m = context.view * toWorld;
     std::vector<Vertex> verts;
     std::vector<int> idx;

@@ -1,15 +1,17 @@
 #include "engine/render/RenderSystem.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 
+#include <cairo.h>
+
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/WindowManager.h"
 
 namespace engine {
 namespace {
@@ -142,6 +144,11 @@ ScreenSizeFit RenderSystem::FitWindow(int width, int height, int usableWidth, in
 
 void RenderSystem::SetFullscreen(bool on) {
     if (!window_ || on == fullscreen_) return;
+    if (!WindowManagerRuns(window_)) {
+        CoverDisplay(on);
+        UpdateSize();
+        return;
+    }
     // Remembered here rather than read back from the window's flags: without a window manager
     // X reports no fullscreen state, and the toggle would never turn back.
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
@@ -149,6 +156,30 @@ void RenderSystem::SetFullscreen(bool on) {
     else
         Log::Warning("Cannot switch fullscreen {0}: {1}", on ? "on" : "off", SDL_GetError());
     UpdateSize();
+}
+
+void RenderSystem::CoverDisplay(bool on) {
+    // Nobody would grant the request: SDL would draw for the whole display into the window of
+    // the old size, which shows a cropped picture. Without a window manager the window's own
+    // size and place are ours to set, so the window itself covers the display, and goes back.
+    if (on) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+            Log::Warning("Cannot switch fullscreen on: {0}", SDL_GetError());
+            return;
+        }
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        Log::Info("No window manager grants fullscreen; the window covers the display instead");
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    }
+    fullscreen_ = on;
 }
 
 void RenderSystem::UpdateSize() {
@@ -248,6 +279,11 @@ void RenderSystem::PruneTextures() {
 
 void RenderSystem::DrawTriangles(const std::shared_ptr<const Sprite>& sprite, std::span<const Vertex> vertices,
                                  std::span<const int> indices) {
+    // Every mesh is built by the engine's own renderers: an index outside its vertices is a fault
+    // in the one that built it. The release build still draws nothing of such a mesh.
+    ORB_EXPECTS(std::all_of(indices.begin(), indices.end(),
+                            [&](int i) { return i >= 0 && static_cast<size_t>(i) < vertices.size(); }),
+                "triangle index outside the mesh's vertices");
     if (!renderer_ || vertices.empty() || indices.empty()) return;
     SDL_Texture* tex = sprite ? TextureFor(sprite) : nullptr;
     if (sprite && !tex) return;
@@ -290,6 +326,26 @@ Color RenderSystem::PixelAt(int x, int y) const {
                                                     y * surface_->pitch + x * 4);
     SDL_UnlockSurface(surface_);
     return {((p >> 16) & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, (p & 0xFF) / 255.0f, (p >> 24) / 255.0f};
+}
+
+std::vector<uint8_t> RenderSystem::PixelsRgb() const {
+    if (!surface_) return {};
+    const int w = surface_->w, h = surface_->h;
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    SDL_LockSurface(surface_);
+    uint8_t* to = out.data();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(surface_->pixels) +
+                                                            y * surface_->pitch);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];
+            *to++ = static_cast<uint8_t>(p >> 16);
+            *to++ = static_cast<uint8_t>(p >> 8);
+            *to++ = static_cast<uint8_t>(p);
+        }
+    }
+    SDL_UnlockSurface(surface_);
+    return out;
 }
 
 bool RenderSystem::SavePng(const std::filesystem::path& path) const {

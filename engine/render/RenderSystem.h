@@ -7,14 +7,14 @@
 //   Offscreen  a software renderer into a surface of a given size, for tests; SavePng writes
 //              the last frame
 //   None       headless: draws nothing, opens no window; the screen is a virtual 1920 x 1080
-#include <SDL.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <SDL.h>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
@@ -53,7 +53,8 @@ public:
     // True when a window was asked for and there is no display to put it on.
     bool noDisplay() const { return noDisplay_; }
 
-    // Fullscreen at the desktop's resolution, or back to the window it was.
+    // Fullscreen at the desktop's resolution, or back to the window it was. Without a window
+    // manager to grant it, the window itself is moved and sized to cover the display.
     bool fullscreen() const { return fullscreen_; }
     void SetFullscreen(bool on);
     void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
@@ -68,6 +69,9 @@ public:
 
     // The last frame of an offscreen target, straight RGBA. Windowed and None have no pixels.
     Color PixelAt(int x, int y) const;  // origin top left
+    // The whole last frame of an offscreen target: width*height*3 bytes of RGB, row-major from
+    // the top row; empty for the other modes.
+    std::vector<uint8_t> PixelsRgb() const;
     bool SavePng(const std::filesystem::path& path) const;
 
     // Painter.
@@ -87,11 +91,13 @@ private:
     SDL_Texture* TextureFor(const std::shared_ptr<const Sprite>& sprite);
     void PruneTextures();
     void UpdateSize();
+    void CoverDisplay(bool on);
 
     RenderOptions options_;
     bool videoInitialised_ = false;
     bool noDisplay_ = false;
     bool fullscreen_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};  // the window's place before it covered the display itself
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -8,9 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/Affine2.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
-#include "engine/render/Affine2.h"
 
 namespace engine {
 

@@ -2,13 +2,13 @@
 // A picture: premultiplied ARGB32 pixels (cairo's layout, top row first), a scale in pixels per
 // world unit and a pivot. Sprites are immutable once made and shared between renderers; the
 // drawing backend keeps one texture per sprite.
-#include <cairo.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <cairo.h>
 
 #include "engine/core/Math.h"
 

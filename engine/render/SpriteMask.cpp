@@ -18,7 +18,7 @@ bool SpriteMask::AffectsOrder(int sortingOrder) const {
     return sortingOrder > backSortingOrder && sortingOrder <= frontSortingOrder;
 }
 
-Affine2 SpriteMask::WorldToLocal() const { return WorldMatrix(transform()).Inverse(); }
+Affine2 SpriteMask::WorldToLocal() const { return transform().localToWorldMatrix().Inverse(); }
 
 bool SpriteMask::ContainsLocal(Vec2 local) const {
     if (sprite) return sprite->AlphaAtLocal(local) > alphaCutoff;

@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Affine2.h"
 #include "engine/core/Component.h"
-#include "engine/render/Affine2.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {

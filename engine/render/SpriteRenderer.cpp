@@ -9,7 +9,7 @@ void PushMatrix(std::vector<double>& key, const Affine2& m) { key.insert(key.end
 }  // namespace
 
 std::array<Vec2, 4> SpriteRenderer::WorldCorners() const {
-    Affine2 m = WorldMatrix(transform()) * Affine2::Scale(pictureScale);
+    Affine2 m = transform().localToWorldMatrix() * Affine2::Scale(pictureScale);
     if (!sprite) {
         Vec2 p = m.Apply({0, 0});
         return {p, p, p, p};
@@ -28,7 +28,7 @@ std::array<Vec2, 4> SpriteRenderer::WorldCorners() const {
 
 void SpriteRenderer::Draw(RenderContext& context) {
     if (!sprite) return;
-    Affine2 model = WorldMatrix(transform()) * Affine2::Scale(pictureScale);
+    Affine2 model = transform().localToWorldMatrix() * Affine2::Scale(pictureScale);
     if (maskInteraction == SpriteMaskInteraction::None) {
         context.DrawSprite(sprite, model, color, flipX, flipY);
         return;

@@ -23,7 +23,7 @@ void TextRenderer::Draw(RenderContext& context) {
         rasterAlignment_ = alignment;
     }
     if (!raster_) return;
-    context.DrawSprite(raster_, WorldMatrix(transform()), color);
+    context.DrawSprite(raster_, transform().localToWorldMatrix(), color);
 }
 
 }  // namespace engine

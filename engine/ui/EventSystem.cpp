@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Scrollbar.h"
 
 namespace engine {
 
@@ -112,6 +115,49 @@ void EventSystem::PointerUp(Vec2 screenPoint) {
     target->OnPointerUp(screenPoint);
     // A click is a press and a release over the same control.
     if (HandlerOf(RaycastAll(screenPoint)) == target) target->OnPointerClick();
+}
+
+void EventSystem::Scroll(Vec2 screenPoint, Vec2 notches) {
+    if (notches.x == 0 && notches.y == 0) return;
+    auto hits = RaycastAll(screenPoint);
+    if (hits.empty() || !hits.front().graphic) return;
+    // The front graphic decides, as for a press: the view it belongs to scrolls.
+    for (const Transform* t = &hits.front().gameObject->transform(); t; t = t->parent()) {
+        GameObject& g = t->gameObject();
+        if (auto* view = g.GetComponent<ScrollView>(); view && view->enabled()) {
+            view->OnScroll(notches);
+            return;
+        }
+        if (auto* bar = g.GetComponent<Scrollbar>()) {
+            bar->Scroll(notches.y != 0 ? notches.y : notches.x, ScrollView::DefaultStep);
+            return;
+        }
+    }
+}
+
+Button* EventSystem::CancelButton() const {
+    GraphicRaycaster* front = nullptr;
+    if (Selectable* s = ActiveSelection()) front = s->layer();
+    Button* best = nullptr;
+    for (Selectable* s : Selectable::All()) {
+        auto* b = dynamic_cast<Button*>(s);
+        if (!b || !b->cancels || !b->IsNavigable()) continue;
+        GraphicRaycaster* layer = b->layer();
+        if (front && layer == front) return b;
+        if (!best || (layer && best->layer() && layer->sortingOrder > best->layer()->sortingOrder)) best = b;
+    }
+    // A panel over the selected control's may still be in front (its own selection not taken
+    // yet); one beneath it is not.
+    if (best && front && (!best->layer() || best->layer()->sortingOrder <= front->sortingOrder)) return nullptr;
+    return best;
+}
+
+bool EventSystem::Cancel() {
+    if (IsCovered()) return false;
+    Button* b = CancelButton();
+    if (!b) return false;
+    b->Press();
+    return true;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // The UI's event system: which object is selected (keyboard and game-controller navigation
-// move the selection; submit presses it), and where pointer presses go.
+// move the selection; submit presses it; cancel presses the front panel's close button), and
+// where pointer presses and the wheel go.
 //
 // Input reaches it through Navigate, Submit and the pointer calls, from the InputModule beside
 // it (keys, pad and touch screen) or from tests. While a layer that covers the screen takes
@@ -15,6 +16,7 @@
 
 namespace engine {
 
+class Button;
 class Graphic;
 class GraphicRaycaster;
 
@@ -53,6 +55,15 @@ public:
     void PointerDown(Vec2 screenPoint);
     void PointerMove(Vec2 screenPoint);
     void PointerUp(Vec2 screenPoint);
+    // The mouse wheel over a point (notches; y up): goes to the scroll view or scrollbar under
+    // it, nowhere else.
+    void Scroll(Vec2 screenPoint, Vec2 notches);
+    // Esc or Back: presses the cancel button (Button::cancels) of the panel in front, the one
+    // that holds the selection or else the one on the highest layer. A panel without one (or
+    // a screen without any) ignores it. Returns whether a button was pressed.
+    bool Cancel();
+    // Whether Cancel would press a button now: a panel in front answers Esc and Back.
+    bool CanCancel() const { return !IsCovered() && CancelButton(); }
 
     // The control a pointer press went to and that has not been released yet.
     Selectable* pointerPress() const { return pressed_.Get(); }
@@ -63,6 +74,7 @@ private:
     Selectable* ActiveSelection() const;
     // The first control that takes the press at the front of the results, if any.
     static Selectable* HandlerOf(const std::vector<RaycastResult>& hits);
+    Button* CancelButton() const;
 
     static inline Ref<EventSystem> current_;
     Ref<GameObject> selected_;

@@ -13,10 +13,13 @@ namespace engine {
 
 InputModule::InputModule()
     : navigate_(std::make_unique<InputAction>("UI/Navigate", InputActionType::Value)),
-      submit_(std::make_unique<InputAction>("UI/Submit", InputActionType::Button)) {
+      submit_(std::make_unique<InputAction>("UI/Submit", InputActionType::Button)),
+      cancel_(std::make_unique<InputAction>("UI/Cancel", InputActionType::Button)) {
     navigate_->AddComposite(SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN, SDL_SCANCODE_UP);
     navigate_->AddGamepadStick(InputBinding::Stick::Left);
     submit_->AddKey(SDL_SCANCODE_RETURN).AddKey(SDL_SCANCODE_KP_ENTER).AddGamepadButton(SDL_CONTROLLER_BUTTON_A);
+    // Esc, a phone's Back key and the pad's B close the panel in front.
+    cancel_->AddKey(SDL_SCANCODE_ESCAPE).AddKey(SDL_SCANCODE_AC_BACK).AddGamepadButton(SDL_CONTROLLER_BUTTON_B);
 }
 
 InputModule::~InputModule() = default;
@@ -24,6 +27,7 @@ InputModule::~InputModule() = default;
 void InputModule::OnDisable() {
     heldDirection_ = -1;
     submitHeld_ = false;
+    cancelHeld_ = false;
     if (pointerDown_) {
         if (EventSystem* es = gameObject().GetComponent<EventSystem>()) es->PointerUp(lastPointer_);
         pointerDown_ = false;
@@ -70,6 +74,12 @@ void InputModule::ProcessMove() {
     bool submit = submit_->ReadValue<float>() > InputAction::PressThreshold;
     if (submit && !submitHeld_) es->Submit();
     submitHeld_ = submit;
+
+    // Read here, in the components' update, after the frame's actions have run: a key that
+    // opens a window in its action (Esc opens the pause window) does not also close it.
+    bool cancel = cancel_->ReadValue<float>() > InputAction::PressThreshold;
+    if (cancel && !cancelHeld_) es->Cancel();
+    cancelHeld_ = cancel;
 }
 
 void InputModule::ProcessPointer() {
@@ -77,6 +87,7 @@ void InputModule::ProcessPointer() {
     Touchscreen* touch = Touchscreen::current();
     if (!es || !touch) return;
     Vec2 at = touch->position.ReadValue();
+    if (InputSystem* input = InputSystem::current()) es->Scroll(at, input->devices().Wheel());
     bool down = touch->press.isPressed();
     if (down && !pointerDown_) {
         pointerDown_ = true;

@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Affine2.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
-#include "engine/render/Affine2.h"
 #include "engine/ui/Rect.h"
 
 namespace engine {

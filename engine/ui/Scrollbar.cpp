@@ -58,6 +58,14 @@ float Scrollbar::ValueAt(Vec2 screenPoint) const {
     return Reversed() ? 1 - v : v;
 }
 
+void Scrollbar::Scroll(float notches, float viewFraction) {
+    float free = 1 - size_;
+    if (!IsNavigable() || free <= 0 || notches == 0) return;
+    float step = viewFraction * size_ / free;
+    // Up and right run towards 1 on a bar that grows that way, towards 0 on a reversed one.
+    SetValue(value_ + (Reversed() ? -1.0f : 1.0f) * notches * step);
+}
+
 void Scrollbar::OnPointerDown(Vec2 screenPoint) {
     Selectable::OnPointerDown(screenPoint);
     if (!IsNavigable()) return;

@@ -26,6 +26,10 @@ public:
     float size() const { return size_; }
     void SetSize(float s);
 
+    // The mouse wheel: moves the view by a fraction of its own length per notch (positive
+    // towards the top, or the right). The handle's size tells how long the view is.
+    void Scroll(float notches, float viewFraction);
+
     void OnPointerDown(Vec2 screenPoint) override;
     void OnDrag(Vec2 screenPoint) override;
     void OnMove(MoveDirection direction) override;

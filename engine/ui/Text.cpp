@@ -32,11 +32,7 @@ std::vector<std::string> Units(const std::string& paragraph) {
         size_t n = std::min(SequenceLength(static_cast<unsigned char>(paragraph[i])), paragraph.size() - i);
         std::string ch = paragraph.substr(i, n);
         i += n;
-        if (ch == " ") {
-            if (!word.empty()) out.push_back(std::move(word));
-            word.clear();
-            out.push_back(ch);
-        } else if (BreaksAnywhere(ch)) {
+        if (ch == " " || BreaksAnywhere(ch)) {
             if (!word.empty()) out.push_back(std::move(word));
             word.clear();
             out.push_back(ch);
@@ -62,7 +58,8 @@ namespace {
 // Punctuation that never begins a line (Chinese and Japanese line-breaking rules): a line that
 // would begin with it takes the character before it along.
 bool ClosesLine(const std::string& unit) {
-    static const char* const marks[] = {"。", "，", "、", "！", "？", "；", "：", "）", "」", "』", "》", "】", "”", "’", "…"};
+    static const char* const marks[] = {"。", "，", "、", "！", "？", "；", "：", "）",
+                                        "」", "』", "》", "】", "”",  "’",  "…"};
     for (const char* m : marks)
         if (unit == m) return true;
     return false;
@@ -161,6 +158,7 @@ void Text::Layout(float scale, const Rect& local) {
         px = next < px ? next : px - 1;
     }
     lines_.clear();
+    laidOutPixels_ = px;
     for (auto& t : texts) {
         Line line;
         line.text = t;

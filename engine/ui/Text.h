@@ -29,6 +29,8 @@ public:
     Vec2 PreferredSize() const;
     // The lines as laid out for the last frame drawn (tests read the wrapping).
     std::vector<std::string> LaidOutLines() const;
+    // The pixel size those lines are set at, after any shrinking to fit (0 before a frame).
+    int LaidOutPixelSize() const { return lines_.empty() ? 0 : laidOutPixels_; }
 
     // Splits text into lines no wider than maxWidth pixels at pixelSize (paragraphs at '\n').
     static std::vector<std::string> WrapLines(const std::string& text, int pixelSize, float maxWidth);
@@ -46,7 +48,7 @@ private:
 
     std::vector<Line> lines_;
     std::string layoutText_;
-    int layoutPixels_ = 0;
+    int layoutPixels_ = 0, laidOutPixels_ = 0;
     float layoutWidth_ = -1, layoutHeight_ = -1;
     bool layoutWrap_ = false, layoutShrink_ = false;
 };

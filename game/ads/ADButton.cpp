@@ -10,7 +10,8 @@
 namespace game {
 
 void ADButton::Awake() {
-    if (auto* button = gameObject().GetComponent<engine::Button>()) button->onClick.Add(this, &ADButton::UnlockRewardAD);
+    if (auto* button = gameObject().GetComponent<engine::Button>())
+        button->onClick.Add(this, &ADButton::UnlockRewardAD);
     switch (adKeyType) {
         case AdKeyType::ParentName:
             if (engine::Transform* parent = transform().parent()) key = parent->gameObject().name;

@@ -140,12 +140,14 @@ engine::GameObject* AdEmpty::FindDialog(const char* path, void (AdEmpty::*no)(),
 }
 
 engine::GameObject* AdEmpty::LoopDialog() {
-    if (!loopDialog) loopDialog = FindDialog("CustomCanvas/Panel/LoopDialog", &AdEmpty::Btn_NoLoop, &AdEmpty::Btn_YesLoop);
+    if (!loopDialog)
+        loopDialog = FindDialog("CustomCanvas/Panel/LoopDialog", &AdEmpty::Btn_NoLoop, &AdEmpty::Btn_YesLoop);
     return loopDialog.Get();
 }
 
 engine::GameObject* AdEmpty::RewardDialog() {
-    if (!rewardDialog) rewardDialog = FindDialog("CustomCanvas/Panel/RewardDialog", &AdEmpty::Btn_No, &AdEmpty::Btn_Yes);
+    if (!rewardDialog)
+        rewardDialog = FindDialog("CustomCanvas/Panel/RewardDialog", &AdEmpty::Btn_No, &AdEmpty::Btn_Yes);
     return rewardDialog.Get();
 }
 
@@ -202,9 +204,12 @@ void AdEmpty::Awake() {
     instance_ = this;
     engine::DontDestroyOnLoad(&gameObject());
     if (auto name = AdvertisingSystem::PlatformName()) {
-        if (*name == "MI") platform = platformName::MI;
-        else if (*name == "VIVO") platform = platformName::VIVO;
-        else if (*name == "OPPO") platform = platformName::OPPO;
+        if (*name == "MI")
+            platform = platformName::MI;
+        else if (*name == "VIVO")
+            platform = platformName::VIVO;
+        else if (*name == "OPPO")
+            platform = platformName::OPPO;
     }
 
     // The host's callbacks reach these operations only, under this object's name.

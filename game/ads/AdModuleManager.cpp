@@ -5,8 +5,8 @@
 #include <charconv>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AndroidHost.h"
 #include "game/ads/AdvertisingSystem.h"
@@ -52,10 +52,11 @@ void AdModuleManager::Start() {
     const char* shown = EnableAD ? "True" : "False";
     engine::Log::Info("获取 EnableAD:{0}", shown);
     engine::Log::Info("EnableAD : {0}", shown);
-    if (showChestOnGameStart) StartCoroutine([](AdModuleManager* self) -> engine::Routine {
-        co_await engine::WaitForSeconds{GameStartDelay};
-        self->ShowChestPanel();
-    }(this));
+    if (showChestOnGameStart)
+        StartCoroutine([](AdModuleManager* self) -> engine::Routine {
+            co_await engine::WaitForSeconds{GameStartDelay};
+            self->ShowChestPanel();
+        }(this));
 }
 
 void AdModuleManager::FixedUpdate() {

@@ -10,6 +10,7 @@
 #include "engine/platform/Screen.h"
 #include "game/ads/ADButton.h"
 #include "game/ads/ChestPanel.h"
+#include "game/settings/LabelAttribute.h"
 
 namespace Nerith::AdModule {
 
@@ -18,15 +19,24 @@ public:
     static constexpr const char* ShownKey = "HasBeenShowChestPanel";
     static constexpr float GameStartDelay = 3;
 
+    // The chest's rules, each with its label in the editor. This build's scenes leave
+    // showChestOnGameStart off: the play field asks for the chest itself when it starts.
     bool showChestOnGameStart = false;
+    static constexpr game::LabelAttribute ShowChestOnGameStartLabel{"Show the chest when the game starts"};
     bool showChestOnlyOnce = false;
+    static constexpr game::LabelAttribute ShowChestOnlyOnceLabel{"Show the chest only once"};
     bool showChestHaveCD = false;
+    static constexpr game::LabelAttribute ShowChestHaveCDLabel{"Wait between two showings"};
     float showChestCD = 300;
+    static constexpr game::LabelAttribute ShowChestCDLabel{"Wait (seconds of game time)"};
     bool activeByEnableAD = false;
+    static constexpr game::LabelAttribute ActiveByEnableADLabel{"Only while the host enables advertising"};
     bool EnableAD = false;
     engine::Ref<ChestPanel> chestPanel_H;
     engine::Ref<ChestPanel> chestPanel_V;
     engine::Ref<ChestPanel> currentChestPanel;
+    // The development editor's stand-ins for the advertising controller's AdTag and for the
+    // screen's orientation; this build has no such editor, so nothing reads them.
     bool debugAdTag = false;
     engine::ScreenOrientation debugScreenOrientation = engine::ScreenOrientation::Portrait;
     float chestCDTimer = 0;

@@ -52,7 +52,8 @@ void ChestPanel::OpenChest() {
 void ChestPanel::FixedUpdate() {
     float dt = engine::Time::fixedDeltaTime();
     SetFill(fill_ + (fillAmountTarget - fill_) * std::min(1.0f, dt * 10));
-    if (auto* anim = chestAnim.Get()) anim->speed = fill_ < 0.25f ? 1.0f : fill_ < 0.5f ? 1.5f : fill_ < 0.75f ? 2.0f : 2.5f;
+    if (auto* anim = chestAnim.Get())
+        anim->speed = fill_ < 0.25f ? 1.0f : fill_ < 0.5f ? 1.5f : fill_ < 0.75f ? 2.0f : 2.5f;
 
     hitTimer += dt;
     if (hitTimer > DrainAfterSeconds && !chestIsOpen)

@@ -54,7 +54,7 @@ void DesktopHost::Call(const std::string& method, const std::string& argument) {
 
 void DesktopHost::Request(const std::string& method) {
     auto kind = KindOf(method);
-    if (!kind) return;
+    if (!kind) return;  // a host method that puts nothing on screen (ADShowMobileType and the like)
     bool rewarded = method == "ADShowReward";
     if (!options_.enableAd) {
         // No advertisement can play: a video fails at once.

@@ -27,10 +27,10 @@ struct DesktopHostOptions {
 class DesktopHost final : public engine::AndroidHost {
 public:
     struct Showing {
-        std::string method;   // the host method that asked for it
-        std::string kind;     // what the placeholder says it is
+        std::string method;  // the host method that asked for it
+        std::string kind;    // what the placeholder says it is
         bool rewarded = false;
-        float duration = 0;   // seconds of real time
+        float duration = 0;  // seconds of real time
         float elapsed = 0;
     };
 

@@ -10,10 +10,11 @@ namespace game {
 void DesktopHostView::Awake() {
     Initialize();
     if (IsDuplicate()) return;
-    if (auto* b = CloseButton.Get()) b->onClick.Add(this, this, [this] {
-        if (Host) Host->Close();
-        Show();
-    });
+    if (auto* b = CloseButton.Get())
+        b->onClick.Add(this, this, [this] {
+            if (Host) Host->Close();
+            Show();
+        });
     Show();
 }
 

@@ -29,7 +29,8 @@ void ExtraInfoModule::Awake() {
         for (const Document& d : Documents)
             if (engine::Transform* t = menu->transform().Find(d.Button))
                 if (auto* b = t->gameObject().GetComponent<engine::Button>())
-                    b->onClick.Add(this, d.Path.data(), [this, name = std::string(d.Button)] { OpenShowInfoPanel(name); });
+                    b->onClick.Add(this, d.Path.data(),
+                                   [this, name = std::string(d.Button)] { OpenShowInfoPanel(name); });
     if (auto* b = btnCloseExtraInfoPanel.Get()) b->onClick.Add(this, &ExtraInfoModule::CloseExtraInfoPanel);
     if (auto* b = btnCloseShowInfoPanel.Get()) b->onClick.Add(this, &ExtraInfoModule::CloseShowInfoPanel);
 }
@@ -72,7 +73,8 @@ void ExtraInfoModule::CloseExtraInfoPanel() {
 }
 
 void ExtraInfoModule::OpenShowInfoPanel(const std::string& buttonName) {
-    auto it = std::find_if(Documents.begin(), Documents.end(), [&](const Document& d) { return d.Button == buttonName; });
+    auto it =
+        std::find_if(Documents.begin(), Documents.end(), [&](const Document& d) { return d.Button == buttonName; });
     if (it == Documents.end()) {
         engine::Log::Error("未找到文本");
     } else if (auto text = engine::TextResources::Load(std::string(it->Path))) {
@@ -145,7 +147,9 @@ void ExtraInfoModule::ShowLines() {
     size_t hidden = lines.size() > visible ? lines.size() - visible : 0;
     size_t first = static_cast<size_t>(std::lround((1.0f - shownValue_) * static_cast<float>(hidden)));
     first = std::min(first, hidden);
-    if (bar) bar->SetSize(lines.empty() ? 1.0f : std::min(1.0f, static_cast<float>(visible) / static_cast<float>(lines.size())));
+    if (bar)
+        bar->SetSize(lines.empty() ? 1.0f
+                                   : std::min(1.0f, static_cast<float>(visible) / static_cast<float>(lines.size())));
     std::string shown;
     for (size_t i = first; i < lines.size() && i < first + visible; ++i) {
         if (i > first) shown += '\n';

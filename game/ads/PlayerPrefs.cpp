@@ -1,13 +1,14 @@
 #include "game/ads/PlayerPrefs.h"
 
-#include <nlohmann/json.hpp>
-
 #include <map>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "game/settings/AtomicFile.h"
+#include "game/settings/SaveLedger.h"
 
 namespace game {
 namespace {
@@ -19,6 +20,8 @@ struct Store {
     std::filesystem::path path;  // the file the entries came from
     std::map<std::string, int> entries;
     bool loaded = false;
+    // Why the file may not be written: it could not be read, nor be kept aside (empty: it may).
+    std::string keepOut;
     uint64_t folderVersion = 0;  // the data folder's setting they were read under
 };
 
@@ -27,24 +30,41 @@ Store& Current() {
     return store;
 }
 
-std::map<std::string, int> Read(const std::filesystem::path& path) {
-    std::map<std::string, int> out;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return out;
+// A file that cannot be used is renamed, as the profile is, so that the first change of the
+// fresh store does not replace keys that may still be recovered from it.
+void SetAside(Store& s, const std::string& reason) {
     std::string error;
-    auto bytes = ReadWholeFile(path, MaximumFileSize, error);
+    if (auto aside = MoveAside(s.path, "unreadable", error)) {
+        engine::Log::Error(
+            "The preferences {0} could not be read ({1}); they were kept as {2} and empty ones are used.",
+            s.path.string(), reason, aside->string());
+        return;
+    }
+    s.keepOut = "it could not be read nor kept aside: " + error;
+    engine::Log::Error(
+        "The preferences {0} could not be read ({1}) nor kept aside ({2}); empty ones are used and not saved in this "
+        "run.",
+        s.path.string(), reason, error);
+}
+
+void Read(Store& s) {
+    s.entries.clear();
+    s.keepOut.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(s.path, ec)) return;
+    std::string error;
+    auto bytes = ReadWholeFile(s.path, MaximumFileSize, error);
     if (!bytes) {
-        engine::Log::Error("Cannot read the preferences: {0}", error);
-        return out;
+        SetAside(s, error);
+        return;
     }
     auto json = nlohmann::json::parse(*bytes, nullptr, false);
     if (!json.is_object()) {
-        engine::Log::Error("The preferences in {0} are not a JSON object; starting empty", path.string());
-        return out;
+        SetAside(s, "it is not a JSON object");
+        return;
     }
     for (auto& [key, value] : json.items())
-        if (value.is_number_integer()) out[key] = value.get<int>();
-    return out;
+        if (value.is_number_integer()) s.entries[key] = value.get<int>();
 }
 
 Store& Loaded() {
@@ -55,7 +75,7 @@ Store& Loaded() {
         s.folderVersion = engine::Platform::PersistentDataPathVersion();
         if (!s.loaded || s.path != path) {
             s.path = path;
-            s.entries = Read(path);
+            Read(s);
             s.loaded = true;
         }
     }
@@ -65,9 +85,17 @@ Store& Loaded() {
 void Write(const Store& s) {
     nlohmann::json json = nlohmann::json::object();
     for (auto& [key, value] : s.entries) json[key] = value;
+    if (!s.keepOut.empty()) {
+        SaveLedger::Failed(s.path, s.keepOut);
+        return;
+    }
     std::string error;
-    if (!WriteFileAtomically(s.path, json.dump(2) + "\n", error))
-        engine::Log::Error("Cannot save the preferences: {0}", error);
+    if (WriteFileAtomically(s.path, json.dump(2) + "\n", error)) {
+        SaveLedger::Saved(s.path);
+        return;
+    }
+    engine::Log::Error("Cannot save the preferences: {0}", error);
+    SaveLedger::Failed(s.path, error);
 }
 
 }  // namespace

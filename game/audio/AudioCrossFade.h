@@ -13,13 +13,12 @@ class AudioCrossFade : public CrossFade<engine::AudioSource, engine::AudioClipRe
 public:
     AudioCrossFade() : CrossFade("MusicSource") {}
 
-    float _Volume = 1.0f;
     // Each source's fade level, 0 ... 1.
     std::map<const engine::AudioSource*, float> ActualValue;
 
-    float Volume() const { return _Volume; }
+    float Volume() const { return volume_; }
     void Volume(float v) {
-        _Volume = v;
+        volume_ = v;
         ForceRefresh();
     }
     // Used by tests and the audio controller's check: the level of one source.
@@ -31,6 +30,10 @@ protected:
     void OnLerp(engine::AudioSource& source, float value) override;
     void OnObjectCreate(engine::AudioSource& source) override;
     void OnSwap(engine::AudioSource& source, const engine::AudioClipRef& clip) override;
+
+private:
+    // The design's backing field `_Volume` of the `Volume` property.
+    float volume_ = 1.0f;
 };
 
 }  // namespace game

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/playfield/FruitCollision.h"
 #include "game/playfield/FruitsController.h"
 #include "game/playfield/PlayArea.h"
 #include "game/playfield/PlayerController.h"
@@ -32,6 +36,21 @@ size_t EventQueue::Count() const {
     std::lock_guard lock(mutex_);
     return events_.size();
 }
+
+namespace {
+
+// A restart's seed: none when it has no arguments. One that is not a seed restarts unseeded,
+// as every restart did before seeds, and says why in the log.
+std::optional<uint64_t> RestartSeed(const Instruction& restart) {
+    const auto& arguments = restart.Arguments();
+    if (arguments.empty()) return std::nullopt;
+    if (auto seed = arguments[0].ToSeed()) return seed;
+    engine::Log::Error("Restart seed ignored: {0} is not a whole number from 0 to 18446744073709551615",
+                       arguments[0].Value().dump(-1, ' ', true, JsonValue::error_handler_t::replace));
+    return std::nullopt;
+}
+
+}  // namespace
 
 // --- singletons ---
 
@@ -69,7 +88,12 @@ bool InputController::ProcessInstruction(ActiveInstruction& instruction) {
         case InstructionOpCode::Ability:
             return AbilityInstruction();
         case InstructionOpCode::Restart:
-            return RestartInstruction();
+            return RestartInstruction(RestartSeed(instruction.Base));
+        case InstructionOpCode::Settle:
+            return SettleInstruction(instruction);
+        case InstructionOpCode::Frame:
+        case InstructionOpCode::Geometry:
+            return true;
     }
     // A code no kind has: nothing to do, and it completes at once.
     return true;
@@ -116,8 +140,56 @@ bool InputController::AbilityInstruction() {
     return true;
 }
 
-bool InputController::RestartInstruction() {
-    if (auto* scenes = Scenes()) scenes->LoadScene("Main", {});
+bool InputController::SettleInstruction(ActiveInstruction& instruction) {
+    const auto& arguments = instruction.Base.Arguments();
+    std::optional<float> speed, steps;
+    if (arguments.size() >= 2) {
+        speed = arguments[0].ToSingle();
+        steps = arguments[1].ToSingle();
+    }
+    // A float holds every whole number up to 2^24 exactly; more steps than that (over three
+    // game days) would not be waited for anyway.
+    const bool valid =
+        speed && steps && *speed >= 0 && *steps >= 0 && *steps <= 16777216.0f && std::floor(*steps) == *steps;
+    if (!valid) {
+        JsonValue text = JsonValue::array();
+        for (const auto& a : arguments) text.push_back(a.Value());
+        engine::Log::Error("Settle instruction ignored: its arguments {0} are not a speed and a number of steps",
+                           text.dump(-1, ' ', true, JsonValue::error_handler_t::replace));
+        return true;
+    }
+    settling_ = Settling{};
+    settling_.speed = *speed;
+    settling_.maxSteps = static_cast<int64_t>(*steps);
+    if (PlayerController* player = Player.Get(); player && player->FruitState != FruitState::Available)
+        if (FruitCollision* orb = player->Fruit.Get(); orb && orb->Details->State == OrbState::Active) {
+            settling_.orb = orb;
+            settling_.watchesOrb = true;
+        }
+    return settling_.maxSteps == 0;
+}
+
+bool InputController::RestartInstruction(std::optional<uint64_t> seed) {
+    auto* scenes = Scenes();
+    if (!scenes || !scenes->LoadScene("Main", {}) || !seed) return true;
+    engine::Log::Info("Restarting with seed {0}", *seed);
+    // Not at once: the old game runs on until the new scene replaces it, and may still draw
+    // (an orb for its preview). The new game must find the generator, and the physics, as a
+    // fresh run does.
+    const uint64_t value = *seed;
+    engine::Engine::Current().scenes().BeforeNextActivation([value] {
+        engine::Random::InitState(value);
+        if (auto* physics = engine::PhysicsWorld::current(); physics && !physics->Renew())
+            engine::Log::Warning(
+                "Restart with seed {0}: bodies outlived the play scene, so its physics is not "
+                "made anew",
+                value);
+    });
+    // The client asked for that game alone: what the old one raises from now until it ends
+    // (an orb for its preview, a merge of two orbs that were touching) is not sent. What it
+    // raised before goes out first, in order.
+    while (auto event = Broadcasts.TryDequeue()) OnForward.Invoke(*event);
+    forwarding_ = false;
     return true;
 }
 
@@ -182,6 +254,45 @@ void InputController::UpdateMovementInstructions(float newPosition) {
     UpdateInstructionProgress(move, progress);
 }
 
+void InputController::UpdateSettleInstruction() {
+    ActiveRef settle;
+    if (!TryGetInstruction(InstructionOpCode::Settle, settle)) return;
+    settling_.steps += 1;
+    if (settling_.steps >= settling_.maxSteps) UpdateInstructionProgress(settle, 1);
+}
+
+void InputController::CheckSettleRest() {
+    ActiveRef settle;
+    if (TryGetInstruction(InstructionOpCode::Settle, settle) && BoardAtRest(settling_.speed))
+        UpdateInstructionProgress(settle, 1);
+}
+
+bool InputController::BoardAtRest(float speed) const {
+    // A merge in this step or the one before: its new orb may meet its twin next.
+    if (stepCount_ - lastMergeStep_ <= 1) return false;
+    if (settling_.watchesOrb) {
+        // Gone (merged, cleared) counts as landed.
+        FruitCollision* orb = settling_.orb.Get();
+        if (orb && orb->Details->State == OrbState::Active && !orb->Touched) return false;
+    }
+    PlayerController* player = Player.Get();
+    FruitsController* fruits = player ? player->Fruits.Get() : nullptr;
+    PlayArea* area = fruits ? fruits->PlayArea.Get() : nullptr;
+    if (!area) return true;
+    const float limit = speed * speed;
+    for (const ActiveFruit& entry : area->ActiveFruits) {
+        FruitCollision* orb = entry.Fruit.Get();
+        engine::Rigidbody2D* body = orb ? orb->Rigidbody() : nullptr;
+        if (!body) continue;
+        // Now, and as the step began (what the update event shows): a body that the step
+        // turned round (a bounce) is not at rest.
+        const engine::Vec2 now = body->velocity(), before = orb->Details->Velocity;
+        if (!(now.x * now.x + now.y * now.y < limit) || !(before.x * before.x + before.y * before.y < limit))
+            return false;
+    }
+    return true;
+}
+
 // --- forwarding ---
 
 void InputController::OnDropperStep(float location) {
@@ -192,6 +303,8 @@ void InputController::OnDropperStep(float location) {
     std::optional<UpdateEvent> snapshot;
     if (due && PeriodicUpdates) snapshot = Snapshot();
     UpdateMovementInstructions(location);
+    stepCount_ += 1;
+    UpdateSettleInstruction();
     if (due) {
         UpdateCount = 0;
         if (snapshot) Broadcasts.Enqueue(std::make_shared<UpdateEvent>(std::move(*snapshot)));
@@ -220,6 +333,7 @@ std::optional<UpdateEvent> InputController::Snapshot() const {
 }
 
 void InputController::OnCombinationEvent(const CombinationEvent& e) {
+    lastMergeStep_ = stepCount_;
     Broadcasts.Enqueue(std::make_shared<CombinationEvent>(e));
 }
 void InputController::OnPreviewEvent(const PreviewEvent& e) { Broadcasts.Enqueue(std::make_shared<PreviewEvent>(e)); }
@@ -231,7 +345,11 @@ void InputController::OnLooseEvent(const LooseEvent& e) { Broadcasts.Enqueue(std
 void InputController::Update() {
     if (auto* settings = Settings(); settings && settings->Settings().MouseControlEnabled().Value()) UpdatePointer();
     std::erase_if(ActiveInstructions, [](const ActiveRef& a) { return a->State == InstructionState::Cancelled; });
-    while (auto event = Broadcasts.TryDequeue()) OnForward.Invoke(*event);
+    // After the frame's physics steps and their contacts: a merge the last step set off has
+    // happened, and the orbs' speeds are those the step left.
+    CheckSettleRest();
+    while (auto event = Broadcasts.TryDequeue())
+        if (forwarding_) OnForward.Invoke(*event);
 }
 
 }  // namespace game

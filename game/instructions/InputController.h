@@ -32,6 +32,7 @@ class Image;
 
 namespace game {
 
+class FruitCollision;
 class PlayerController;
 class PopupController;
 class SceneController;
@@ -98,7 +99,17 @@ public:
     bool MoveInstruction(ActiveInstruction& instruction);
     bool DropInstruction();
     bool AbilityInstruction();
-    bool RestartInstruction();
+    // Arguments [speed, maxSteps]: completes at the end of the first frame at which the orb last
+    // dropped (the dropper's orb, when it is out of the hand as the settle starts) has touched
+    // something or left play, every orb in play moves slower than `speed` world units a second
+    // and no merge happened in its last step or the one before; or once `maxSteps` physics steps
+    // have gone by. Arguments that are not a speed of 0 or more and a whole number of steps of
+    // 0 or more: written to the log, and it completes at once (as a code without a kind does).
+    bool SettleInstruction(ActiveInstruction& instruction);
+    // With a seed (the first argument, see InstructionArgument::ToSeed) the new game is the
+    // one a run started with --seed and that seed plays: the generator is reseeded between the
+    // old game's end and the new one's start.
+    bool RestartInstruction(std::optional<uint64_t> seed = std::nullopt);
 
     // The first active instruction of that kind, in list order.
     bool TryGetInstruction(InstructionOpCode opCode, ActiveRef& activeInstruction) const;
@@ -109,6 +120,12 @@ public:
     void CompleteInstruction(const ActiveRef& instruction);
     void UpdateInstructionProgress(const ActiveRef& instruction, float progress);
     void UpdateMovementInstructions(float newPosition);
+    // Every physics step: counts the running settle's steps and ends it at its limit.
+    void UpdateSettleInstruction();
+    // Every frame, after its physics steps: completes the running settle once the board rests.
+    void CheckSettleRest();
+    // Whether every orb in play moves slower than `speed` and the watched orb has landed.
+    bool BoardAtRest(float speed) const;
 
     // The game waits for the player's next decision: the dropper holds an orb and no
     // instruction runs.
@@ -146,7 +163,25 @@ private:
     // Whether the pointer moved in this frame or is pressed: a pointer that rests unpressed
     // leaves the dropper to the keys, the pad and the API's instructions.
     bool pointerUsed_ = false;
+    // Off once a seeded restart asked for a new game: the rest of this one is not forwarded.
+    bool forwarding_ = true;
+    // The running settle's watch: the orb it waits to land (none when the hand was not empty),
+    // its bounds, and the physics steps it has waited.
+    struct Settling {
+        engine::Ref<FruitCollision> orb;
+        bool watchesOrb = false;
+        float speed = 0;
+        int64_t maxSteps = 0;
+        int64_t steps = 0;
+    };
+    Settling settling_;
+    // Physics steps seen, and the one of the last merge: a merge's new orb may still touch its
+    // twin in the next step.
+    int64_t stepCount_ = 0;
+    int64_t lastMergeStep_ = -2;
     static bool AnyPopupOpen();
+    // A popup is open or a modal panel shown: the pointer is theirs, not the dropper's.
+    static bool PointerHeld();
     // The world x under a screen point; none without a camera.
     static std::optional<float> WorldX(engine::Vec2 screenPoint);
 };

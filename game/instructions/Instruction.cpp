@@ -7,8 +7,8 @@ Instruction::Instruction(InstructionOpCode opcode, float delay, std::shared_ptr<
     : opCode_(opcode),
       // Written so that NaN, for which every comparison is false, also becomes 1.0.
       delay_(delay > 0 ? delay : 1.0f),
-      arguments_(arguments ? std::move(arguments) : EmptyArguments()),
-      children_(children ? std::move(children) : EmptyChildren()) {}
+      arguments_(arguments ? std::move(arguments) : std::shared_ptr<const ArgumentArray>(EmptyArguments())),
+      children_(children ? std::move(children) : std::shared_ptr<const ChildSequence>(EmptyChildren())) {}
 
 const std::shared_ptr<const Instruction::ArgumentArray>& Instruction::EmptyArguments() {
     static const std::shared_ptr<const ArgumentArray> empty = std::make_shared<const ArgumentArray>();

@@ -10,12 +10,18 @@
 
 namespace game {
 
-// Any 8-bit value can arrive from a client; only these four do something.
+// Any 8-bit value can arrive from a client; only these do something.
 enum class InstructionOpCode : uint8_t {
     Move = 1,
     Drop = 2,
     Ability = 3,
     Restart = 4,
+    // Waits until the board is at rest (see InputController::SettleInstruction).
+    Settle = 5,
+    // Requests, answered to the client that asks (content's ServerLink); as instructions inside
+    // a tree they do nothing.
+    Frame = 6,
+    Geometry = 7,
 };
 
 enum class InstructionState : int32_t {

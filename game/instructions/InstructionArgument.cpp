@@ -87,4 +87,26 @@ std::optional<float> InstructionArgument::ToSingle() const {
     }
 }
 
+std::optional<uint64_t> InstructionArgument::ToSeed() const {
+    switch (value_.type()) {
+        case JsonValue::value_t::number_unsigned:
+            return value_.get<uint64_t>();
+        case JsonValue::value_t::number_integer: {
+            int64_t v = value_.get<int64_t>();
+            if (v < 0) return std::nullopt;
+            return static_cast<uint64_t>(v);
+        }
+        case JsonValue::value_t::string: {
+            const auto& text = value_.get_ref<const std::string&>();
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+            uint64_t v = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+            return v;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace game

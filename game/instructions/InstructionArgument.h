@@ -3,9 +3,10 @@
 // exactly as the reader produced them (64-bit integers, doubles, strings, booleans, null, nested
 // objects and arrays); the builders store 32-bit floats, which the builders' checks tell apart
 // from every other number.
-#include <nlohmann/json.hpp>
-
+#include <cstdint>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 namespace game {
 
@@ -28,6 +29,10 @@ public:
     // as the decimal separator, optional sign and exponent, surrounding white space allowed,
     // NaN and Infinity by name). Anything else, or a string without a number, gives none.
     std::optional<float> ToSingle() const;
+    // The argument as a seed of the random generator: a whole JSON number from 0 to 2^64-1, or
+    // a string of decimal digits alone in that range (JSON numbers that large lose digits in
+    // many clients, so they may send the text). Anything else gives none.
+    std::optional<uint64_t> ToSeed() const;
 
     bool operator==(const InstructionArgument& other) const {
         return single_ == other.single_ && value_ == other.value_;

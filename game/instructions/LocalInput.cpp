@@ -1,6 +1,7 @@
 // The local side of the input controller: pointer control by touch (the mouse on a desktop) and
 // the handlers of the pause, move, drop and ability actions. No local command works while a
-// popup is open, and every one cancels the running API instructions before it acts.
+// popup is open, no pointer command while a modal panel (the reward chest, an advertising
+// dialog) is shown, and every one cancels the running API instructions before it acts.
 #include <fmt/format.h>
 
 #include "engine/core/GameObject.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/RectTransformUtility.h"
 #include "game/instructions/InputController.h"
 #include "game/playfield/PlayerController.h"
+#include "game/scenes/ModalPanel.h"
 #include "game/scenes/PopupController.h"
 #include "game/settings/SettingsController.h"
 
@@ -44,6 +46,8 @@ bool InputController::AnyPopupOpen() {
     return popups && popups->ActivePopupsCount() > 0;
 }
 
+bool InputController::PointerHeld() { return AnyPopupOpen() || ModalPanel::AnyShown(); }
+
 std::optional<float> InputController::WorldX(engine::Vec2 screenPoint) {
     engine::Camera* camera = engine::Camera::main();
     if (!camera) return std::nullopt;
@@ -68,12 +72,19 @@ void InputController::MouseDropInput(float pressValue, engine::Vec2 position) {
         MouseIsDown = false;
         return;
     }
+    // A modal panel holds the pointer as a popup does, once the press has been logged as ever:
+    // a press on it, or one that began before it showed, drops nothing.
+    const bool held = ModalPanel::AnyShown();
     if (pressValue > 0) {
         std::optional<engine::Vec2> left = LocalPoint(maskLeft, position);
         std::optional<engine::Vec2> right = LocalPoint(maskRight, position);
         if (left) engine::Log::Info("打印UI坐标{0}", VectorText(*left));
         if (Inside(maskLeft, left) || Inside(maskRight, right)) {
             engine::Log::Info("外侧不允许点击");
+            return;
+        }
+        if (held) {
+            MouseIsDown = false;
             return;
         }
         if (!MouseIsDown) {
@@ -89,13 +100,15 @@ void InputController::MouseDropInput(float pressValue, engine::Vec2 position) {
     } else if (MouseIsDown) {
         // The drop comes with the release, never with the press.
         MouseIsDown = false;
+        if (held) return;
         CancelInstructions();
         if (PlayerController* player = Player.Get()) player->Drop();
     }
 }
 
 void InputController::MouseMoveInput(engine::Vec2 mousePosition) {
-    if (AnyPopupOpen()) return;
+    // Over the reward chest or a dialog the pointer is the panel's, wherever it points.
+    if (PointerHeld()) return;
     SettingsController* settings = Settings();
     if (settings && settings->Settings().MouseControlIsDrag().Value())
         MouseMoveDrag(mousePosition);
@@ -130,6 +143,9 @@ void InputController::MouseMoveDrag(engine::Vec2 mousePosition) {
 
 void InputController::PauseInput(const CallbackContext& context) {
     if (!context.performed() || AnyPopupOpen()) return;
+    // Esc is also the cancel key: a panel in front that answers it (an advertising dialog's
+    // decline) takes the press, and the pause window does not open beneath it.
+    if (auto* events = engine::EventSystem::current(); events && events->CanCancel()) return;
     CancelInstructions();
     if (PopupController* popups = Popups()) popups->SetActive(true, std::vector<PopupType>{PopupType::Pause});
 }

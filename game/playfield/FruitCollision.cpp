@@ -27,6 +27,7 @@ void FruitCollision::FixedUpdate() {
 }
 
 void FruitCollision::OnCollisionEnter2D(const engine::Collision2D& collision) {
+    Touched = true;
     if (collision.tag == "Wall" || collision.tag == "Ground") {
         Bounce(collision);
     } else if (collision.tag == "Fruit") {
@@ -37,15 +38,15 @@ void FruitCollision::OnCollisionEnter2D(const engine::Collision2D& collision) {
 
 void FruitCollision::Bounce(const engine::Collision2D& collision) {
     // The velocity recorded before this step's contact was resolved.
-    Vector2 v = Details->Velocity;
+    engine::Vec2 v = Details->Velocity;
     float volume = 0;
-    Vector2 bounced = v;
+    engine::Vec2 bounced = v;
     if (collision.tag == "Wall") {
-        volume = std::abs(v.X) * 0.028571429f + 0.05f;
-        bounced = {v.X * -0.3f, v.Y};
+        volume = std::abs(v.x) * 0.028571429f + 0.05f;
+        bounced = {v.x * -0.3f, v.y};
     } else if (collision.tag == "Ground") {
-        volume = std::abs(v.Y) * 0.01f + 0.05f;
-        bounced = {v.X, v.Y * -0.15f};
+        volume = std::abs(v.y) * 0.01f + 0.05f;
+        bounced = {v.x, v.y * -0.15f};
     } else {
         return;
     }

@@ -17,6 +17,8 @@ public:
     engine::Ref<FruitsController> Fruits;
     // The orb's record, shared with the play area and with events.
     OrbRef Details = std::make_shared<Orb>();
+    // The orb's body has begun to touch something (the jar, another orb) since it was made.
+    bool Touched = false;
 
     // The body cached at set-up; null before it ran, and such an orb does not merge.
     engine::Rigidbody2D* Rigidbody() const { return rigidbody_.Get(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -36,12 +37,14 @@ engine::Collider2D* PlayArea::Area() const {
 }
 
 void PlayArea::AddFruit(FruitCollision* fruit) {
+    ORB_EXPECTS(fruit != nullptr, "a null orb added to the play area");
     if (!fruit) return;
     fruit->Details->State = OrbState::Active;
     ActiveFruits.push_back({fruit, 0.0f});
 }
 
 void PlayArea::RemoveFruit(FruitCollision* fruit) {
+    ORB_EXPECTS(fruit != nullptr, "a null orb removed from the play area");
     if (!fruit) return;
     fruit->Details->State = OrbState::Removed;
     std::erase_if(ActiveFruits, [fruit](const ActiveFruit& e) { return e.Fruit.Get() == fruit; });

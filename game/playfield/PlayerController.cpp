@@ -311,7 +311,9 @@ void PlayerController::ShuffleAbility() {
     if (Fruits && Fruits->PlayArea) Fruits->PlayArea->Shuffle();
 }
 
-void PlayerController::ChangeNpc(CharacterRef npc) {
+// By value: the character stays held while the links and the bar change, whatever they do to the
+// current character.
+void PlayerController::ChangeNpc(CharacterRef npc) {  // NOLINT(performance-unnecessary-value-param)
     if (auto* scenes = SceneController::Instance()) scenes->CurrentCharacter = npc;
     ChangeNpcAnimation(CurrentAnimation);
     if (!npc) return;

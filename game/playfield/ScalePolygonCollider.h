@@ -1,6 +1,7 @@
 #pragma once
 // Offsets the first outline of its object's polygon collider along its edges' normals when it is
-// created (a negative Scale pulls a counter-clockwise outline inwards).
+// created (a negative Scale pulls a counter-clockwise outline inwards). Which objects carry it is
+// the scenes' choice; this build's jar keeps its walls as drawn, so none does.
 #include <vector>
 
 #include "engine/core/Component.h"

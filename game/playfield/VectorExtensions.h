@@ -1,13 +1,14 @@
 #pragma once
-// Copies between the engine's vectors and the plain float vectors of the records.
+// Copies between the engine's vectors and the records' vectors. The two are one type here, so
+// these are plain copies; they stay as the named step where a body's values enter a record.
 #include "engine/core/Math.h"
 #include "game/records/Records.h"
 
 namespace game::VectorExtensions {
 
-inline Vector2 ToNumerics(engine::Vec2 v) { return {v.x, v.y}; }
-inline Vector3 ToNumerics(engine::Vec3 v) { return {v.x, v.y, v.z}; }
-inline engine::Vec2 ToEngine(Vector2 v) { return {v.X, v.Y}; }
-inline engine::Vec3 ToEngine(Vector3 v) { return {v.X, v.Y, v.Z}; }
+inline engine::Vec2 ToNumerics(engine::Vec2 v) { return v; }
+inline engine::Vec3 ToNumerics(engine::Vec3 v) { return v; }
+inline engine::Vec2 ToEngine(engine::Vec2 v) { return v; }
+inline engine::Vec3 ToEngine(engine::Vec3 v) { return v; }
 
 }  // namespace game::VectorExtensions

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/Assert.h"
+
 namespace game {
 
 enum class CharacterFlag : int32_t {
@@ -19,6 +21,8 @@ constexpr std::string_view CharacterFlagName(CharacterFlag flag) {
         case CharacterFlag::EvilZandri:
             return "EvilZandri";
     }
+    // Flags are only ever made from their names, so one without a name was cast from a number.
+    ORB_ASSERT(false, "a character flag with no name");
     return {};
 }
 

@@ -6,18 +6,9 @@
 #include <memory>
 
 #include "engine/core/Guid.h"
+#include "engine/core/Math.h"
 
 namespace game {
-
-// Plain float vectors used by records (positions and velocities as clients see them).
-struct Vector2 {
-    float X = 0, Y = 0;
-    bool operator==(const Vector2&) const = default;
-};
-struct Vector3 {
-    float X = 0, Y = 0, Z = 0;
-    bool operator==(const Vector3&) const = default;
-};
 
 enum class OrbState : int32_t {
     Preview = 1,   // waiting in the preview
@@ -30,8 +21,9 @@ struct Orb {
     engine::Guid Id;
     uint8_t Index = 0;  // the orb's level
     OrbState State{};   // 0 only before the record is filled
-    Vector2 Location;
-    Vector2 Velocity;
+    // The engine's vectors: one vector type throughout; the API writes x and y as "X" and "Y".
+    engine::Vec2 Location;
+    engine::Vec2 Velocity;
     float Radius = 0;
 };
 using OrbRef = std::shared_ptr<Orb>;

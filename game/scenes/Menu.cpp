@@ -61,15 +61,26 @@ bool Menu::ControlAboveSelected() const {
 void Menu::Update() {
     if (!IsPrimary()) return;
     if (engine::Selectable* entry = SelectedEntry()) {
-        if (entry == SelectedSelectable.Get()) return;
+        if (entry == SelectedSelectable.Get()) {
+            // Back from a panel that had the selection.
+            if (focusHidden_) SetFocus(entry, true);
+            focusHidden_ = false;
+            return;
+        }
         SetFocus(SelectedSelectable.Get(), false);
         SelectedSelectable = entry;
         SetFocus(entry, true);
+        focusHidden_ = false;
         return;
     }
-    // Nothing of ours is selected. A control of a panel open over the menu keeps the selection;
-    // otherwise it comes back to our focus.
-    if (ControlAboveSelected()) return;
+    // Nothing of ours is selected. A control of a panel open over the menu keeps the selection
+    // (and shows the focus there); otherwise it comes back to our focus.
+    if (ControlAboveSelected()) {
+        if (!focusHidden_) SetFocus(SelectedSelectable.Get(), false);
+        focusHidden_ = true;
+        return;
+    }
+    focusHidden_ = false;
     engine::Selectable* focus = SelectedSelectable.Get();
     if (!focus) return;
     if (auto* es = engine::EventSystem::current()) es->SetSelectedGameObject(&focus->gameObject());

@@ -42,6 +42,9 @@ private:
     // that is not one of the popups, such as the privacy information).
     bool ControlAboveSelected() const;
     static void SetFocus(engine::Selectable* entry, bool focus);
+    // The focus marker is off while a panel over the menu holds the selection: the ring shows
+    // in that panel, not on the entry behind its dim. It comes back with the selection.
+    bool focusHidden_ = false;
 };
 
 }  // namespace game

@@ -22,7 +22,10 @@ void OverlayController::Transition(bool isVisible, std::function<void()> afterTr
     IsTransition = true;
     if (raycaster_) raycaster_->SetEnabled(isVisible);
     if (auto* es = engine::EventSystem::current()) es->SetSelectedGameObject(nullptr);
-    AfterTransition = afterTransition ? std::move(afterTransition) : Nothing();
+    if (afterTransition)
+        AfterTransition = std::move(afterTransition);
+    else
+        AfterTransition = Nothing();
     if (!animator_) return;
     bool unchanged = animator_->GetBool(VisibilityRef) == isVisible;
     animator_->SetBool(VisibilityRef, isVisible);

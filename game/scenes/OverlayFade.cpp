@@ -6,7 +6,7 @@
 namespace game {
 
 void WireOverlayFade(engine::Animator& animator, OverlayController& overlay, float seconds,
-                     std::function<void(engine::GameObject&, float)> apply) {
+                     const std::function<void(engine::GameObject&, float)>& apply) {
     using engine::AnimationClip;
     using engine::Animator;
     animator.updateMode = Animator::UpdateMode::UnscaledTime;

@@ -17,6 +17,6 @@ class OverlayController;
 // The animator starts in the visible state: a run begins covered, and the scene controller's
 // start fades the overlay out.
 void WireOverlayFade(engine::Animator& animator, OverlayController& overlay, float seconds,
-                     std::function<void(engine::GameObject&, float alpha)> apply);
+                     const std::function<void(engine::GameObject&, float alpha)>& apply);
 
 }  // namespace game

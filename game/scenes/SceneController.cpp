@@ -29,13 +29,14 @@ bool SceneController::IsTransition() const {
 
 std::string SceneController::CurrentScene() const { return engine::Engine::Current().scenes().ActiveSceneName(); }
 
-void SceneController::LoadScene(const std::string& sceneName, Context context) {
+bool SceneController::LoadScene(const std::string& sceneName, Context context) {
     auto* overlay = Overlay();
-    if (!overlay) return;
+    if (!overlay || overlay->IsTransition) return false;
     // The routine runs on this persistent controller, so it outlives the scene being left.
     overlay->Transition(true, [this, sceneName, context = std::move(context)]() mutable {
         StartCoroutine(LoadSceneInternal(sceneName, std::move(context)));
     });
+    return true;
 }
 
 engine::Routine SceneController::LoadSceneInternal(std::string sceneName, Context context) {

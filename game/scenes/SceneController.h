@@ -43,8 +43,8 @@ public:
     std::string CurrentScene() const;
 
     // Requests a change to the named scene; returns at once, the change runs over the
-    // following frames. Dropped while the overlay is fading.
-    void LoadScene(const std::string& sceneName, Context context = {});
+    // following frames. Dropped while the overlay is fading (or without an overlay): false.
+    bool LoadScene(const std::string& sceneName, Context context = {});
     engine::Routine LoadSceneInternal(std::string sceneName, Context context);
     // Fades the overlay out, then plays the scene's start-up animations.
     void InitializeScene(const std::string& sceneName);

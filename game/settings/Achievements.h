@@ -1,5 +1,6 @@
 #pragma once
-// The names of the game's achievements as the game platform knows them.
+// The names of the game's achievements as the game platform knows them. Nothing in this build
+// unlocks one or reads the list yet: the names are kept as the platform has them.
 #include <array>
 #include <string>
 #include <string_view>

@@ -1,16 +1,16 @@
 #include "game/settings/AtomicFile.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <ctime>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace game {
@@ -33,28 +33,97 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+const char* KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "not a regular file";
+}
+
+// Follows symbolic links no further than the kernel would.
+constexpr int MaximumLinks = 40;
+
+}  // namespace
+
+std::optional<std::filesystem::path> SaveTarget(const std::filesystem::path& path, std::string& error) {
+    std::filesystem::path current = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            // Nothing there yet (or a link to nothing): the save creates it.
+            if (errno == ENOENT) return current;
+            error = ErrnoText("cannot look at " + current.string());
+            return std::nullopt;
+        }
+        if (S_ISREG(info.st_mode)) return current;
+        if (!S_ISLNK(info.st_mode)) {
+            std::string kind = KindOfFile(info.st_mode);
+            if (kind.rfind("a ", 0) == 0) kind = "is " + kind + ", not a regular file";
+            error = current == path ? current.string() + " " + kind
+                                    : path.string() + " leads to " + current.string() + ", which " + kind;
+            return std::nullopt;
+        }
+        if (links == MaximumLinks) {
+            error = path.string() + " goes through more than " + std::to_string(MaximumLinks) + " symbolic links";
+            return std::nullopt;
+        }
+        std::error_code ec;
+        std::filesystem::path link = std::filesystem::read_symlink(current, ec);
+        if (ec) {
+            error = "cannot read the link " + current.string() + ": " + ec.message();
+            return std::nullopt;
+        }
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+}
+
+namespace {
+
+// The target's folder, created when missing; none with the reason in `error`.
+std::optional<std::filesystem::path> PrepareFolder(const std::filesystem::path& path, std::string& error) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot create " + folder.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// An open temporary file beside `target`, with its name; -1 with the reason in `error`.
+int CreateTemporary(const std::filesystem::path& target, const std::filesystem::path& folder, std::string& name,
+                    std::string& error) {
+    std::string pattern = (folder / (TemporaryNamePrefix(target) + "XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = ::mkstemp(buffer.data());
+    if (fd < 0) {
+        error = ErrnoText("cannot create a temporary file in " + folder.string());
+        return -1;
+    }
+    name = buffer.data();
+    return fd;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path folder = path.parent_path();
+    // The folder of the path as given first: a missing folder holds no link to follow.
+    if (!PrepareFolder(path, error)) return false;
+    auto target = SaveTarget(path, error);
+    if (!target) return false;
+    // A link is followed: the new file takes the place of the one it names, in that file's
+    // folder, and the link stays a link.
+    std::filesystem::path folder = target->parent_path();
     if (folder.empty()) folder = ".";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        error = "cannot create " + folder.string() + ": " + ec.message();
-        return false;
-    }
 
-    std::string pattern = (folder / (TemporaryNamePrefix(path) + "XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = ErrnoText("cannot create a temporary file in " + folder.string());
-        return false;
-    }
-    std::string temporary(name.data());
+    std::string temporary;
+    int fd = CreateTemporary(*target, folder, temporary, error);
+    if (fd < 0) return false;
 
     bool ok = WriteAll(fd, bytes);
     if (!ok) error = ErrnoText("cannot write " + temporary);
@@ -66,9 +135,19 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ok = false;
         error = ErrnoText("cannot close " + temporary);
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    // Looked at again just before the rename: whatever took the file's place while the bytes
+    // were written (a FIFO, a device node) is not replaced either.
+    if (ok) {
+        std::string changed;
+        auto again = SaveTarget(*target, changed);
+        if (!again || *again != *target) {
+            ok = false;
+            error = again ? path.string() + " became a link while it was written" : changed;
+        }
+    }
+    if (ok && ::rename(temporary.c_str(), target->c_str()) != 0) {
         ok = false;
-        error = ErrnoText("cannot replace " + path.string());
+        error = ErrnoText("cannot replace " + target->string());
     }
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -82,6 +161,20 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+
+bool CheckWritable(const std::filesystem::path& path, std::string& error) {
+    if (!PrepareFolder(path, error)) return false;
+    auto target = SaveTarget(path, error);
+    if (!target) return false;
+    std::filesystem::path folder = target->parent_path();
+    if (folder.empty()) folder = ".";
+    std::string temporary;
+    int fd = CreateTemporary(*target, folder, temporary, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(temporary.c_str());
     return true;
 }
 
@@ -170,6 +263,34 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
     }
     error = "too many files named " + base;
     return std::nullopt;
+}
+
+std::optional<TemporaryFolder> TemporaryFolder::Make(const std::string& prefix, std::string& error) {
+    std::error_code code;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(code);
+    if (code) {
+        // Named as the standard library looks for it.
+        std::string named = "/tmp";
+        for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+            if (const char* value = std::getenv(variable)) {
+                named = std::string(variable) + "=" + value;
+                break;
+            }
+        error = "the temporary folder (" + named + ") cannot be used: " + code.message();
+        return std::nullopt;
+    }
+    std::string name = (base / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(name.data())) {
+        error = ErrnoText("cannot make a folder in " + base.string());
+        return std::nullopt;
+    }
+    return TemporaryFolder(name);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace game

@@ -1,12 +1,12 @@
 #include "game/settings/Encryption.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include "engine/core/Log.h"
 #include "game/settings/AtomicFile.h"
@@ -206,13 +206,14 @@ std::optional<std::string> Encryption::Decrypt(std::string_view fileBytes, std::
     return DecodeTextByByteOrderMark(*plain);
 }
 
-bool Encryption::EncryptTo(const std::filesystem::path& path, std::string_view json) {
+bool Encryption::EncryptTo(const std::filesystem::path& path, std::string_view json, std::string* reason) {
     std::string error;
     std::string text(json);
     text += '\n';
     auto bytes = Encrypt(text, error);
     if (bytes && WriteFileAtomically(path, *bytes, error)) return true;
     engine::Log::Error("The encryption failed. {0}", error);
+    if (reason) *reason = error;
     return false;
 }
 

@@ -33,8 +33,9 @@ public:
     static std::optional<KeyBytes> ParseKey(std::string_view hex);
 
     // Writes the IV and the ciphertext of `json` and one line feed to `path`, replacing the
-    // file whole. Logs and returns false on failure; an earlier file then stays untouched.
-    static bool EncryptTo(const std::filesystem::path& path, std::string_view json);
+    // file whole. Logs and returns false on failure (with the reason in `reason` when given);
+    // an earlier file then stays untouched.
+    static bool EncryptTo(const std::filesystem::path& path, std::string_view json, std::string* reason = nullptr);
     // Reads and decrypts `path`. On failure logs, sets `result` to none and returns false.
     static bool DecryptFrom(const std::filesystem::path& path, std::optional<std::string>& result);
 

@@ -1,10 +1,10 @@
 #pragma once
 // JSON text as the two persistent files write and read it.
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 namespace game {
 

@@ -1,8 +1,10 @@
 #pragma once
 // A display label for a configuration field in the editor. It only documents the field
-// where content declares it; nothing reads it while the game runs.
+// beside which it is declared; nothing reads it while the game runs. The reward chest's
+// manager labels its rules this way:
 //
-//   [[maybe_unused]] static constexpr game::LabelAttribute CooldownLabel{"Cooldown (s)"};
+//   float showChestCD = 300;
+//   static constexpr game::LabelAttribute ShowChestCDLabel{"Wait (seconds of game time)"};
 #include <string_view>
 
 namespace game {

@@ -13,20 +13,20 @@ template <std::three_way_comparable T>
 class Observable : public engine::Object {
 public:
     Observable() = default;
-    explicit Observable(T value) : _Value(value) {}
+    explicit Observable(T value) : value_(value) {}
 
-    T Value() const { return _Value; }
+    T Value() const { return value_; }
 
     void SetValue(T value) {
-        if ((value <=> _Value) == 0) return;
-        _Value = value;
-        OnChanged.Invoke(_Value);
+        if ((value <=> value_) == 0) return;
+        value_ = value;
+        OnChanged.Invoke(value_);
     }
 
     engine::Event<T> OnChanged;
 
 private:
-    T _Value{};
+    T value_{};  // the design's `_Value`
 };
 
 }  // namespace game

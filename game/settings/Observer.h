@@ -22,19 +22,19 @@ public:
     // observable can be found (its owner does not exist yet) it reads the type's zero value
     // and tries again on the next read.
     T GetSourceValue(std::string_view /*selector*/ = {}) {
-        if (!_Observable) SetObservable(GetObservable());
-        if (auto* o = _Observable.Get()) return o->Value();
+        if (!observable_) SetObservable(GetObservable());
+        if (auto* o = observable_.Get()) return o->Value();
         return T{};
     }
 
     // Raised with this observer whenever the observed value changes.
     engine::Event<Observer<T>&> ValueChanged;
 
-    Observable<T>* GetObservableSource() const { return _Observable.Get(); }
+    Observable<T>* GetObservableSource() const { return observable_.Get(); }
     // Follows another observable from now on.
     void SetObservable(Observable<T>* observable) {
         Unsubscribe();
-        _Observable = observable;
+        observable_ = observable;
         if (observable) observable->OnChanged.Add(this, &Observer::OnObservableChanged);
     }
 
@@ -44,11 +44,11 @@ protected:
 private:
     void OnObservableChanged(T) { ValueChanged.Invoke(*this); }
     void Unsubscribe() {
-        if (auto* o = _Observable.Get()) o->OnChanged.Remove(this, &Observer::OnObservableChanged);
-        _Observable.Reset();
+        if (auto* o = observable_.Get()) o->OnChanged.Remove(this, &Observer::OnObservableChanged);
+        observable_.Reset();
     }
 
-    engine::Ref<Observable<T>> _Observable;
+    engine::Ref<Observable<T>> observable_;  // the design's `_Observable`
 };
 
 }  // namespace game

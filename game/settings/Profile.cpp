@@ -1,11 +1,11 @@
 #include "game/settings/Profile.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <limits>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "game/settings/JsonText.h"
 

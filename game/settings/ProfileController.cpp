@@ -10,6 +10,7 @@
 #include "game/settings/AtomicFile.h"
 #include "game/settings/Encryption.h"
 #include "game/settings/Profile.h"
+#include "game/settings/SaveLedger.h"
 
 namespace game {
 
@@ -32,6 +33,7 @@ void ProfileController::Awake() {
     if (!Encryption::Key()) {
         // Falling back to the built-in key would write a profile the user's key cannot read.
         savesEnabled_ = false;
+        savesOffReason_ = std::string(Encryption::KeyVariable) + " is malformed";
         engine::Log::Error("{0} is set but is not 32 hexadecimal digits; {1} is neither read nor written in this run.",
                            Encryption::KeyVariable, FileName);
     } else {
@@ -88,12 +90,20 @@ engine::Routine ProfileController::SaveCoroutine() {
 }
 
 void ProfileController::SaveInternal() {
-    if (!savesEnabled_) return;
+    if (!savesEnabled_) {
+        // Nothing written, as the start's line said; the run still lost what it had to keep.
+        SaveLedger::Failed(ProfilePath, "saving it is off in this run (" + savesOffReason_ + ")");
+        return;
+    }
     Profile profile;
     profile.Highscore = Highscore.Value();
     profile.Characters = characters_.Entries();
     profile.UnknownCharacters = unknownCharacters_;
-    Encryption::EncryptTo(ProfilePath, SerializeProfile(profile));
+    std::string reason;
+    if (Encryption::EncryptTo(ProfilePath, SerializeProfile(profile), &reason))
+        SaveLedger::Saved(ProfilePath);
+    else
+        SaveLedger::Failed(ProfilePath, reason);
 }
 
 void ProfileController::FlushPendingSave() {
@@ -149,6 +159,7 @@ void ProfileController::SetAside(const std::string& reason) {
         return;
     }
     savesEnabled_ = false;
+    savesOffReason_ = "the unreadable profile could not be kept aside: " + error;
     engine::Log::Error(
         "The profile {0} could not be read ({1}) nor kept aside ({2}); a fresh profile is used and not saved in this "
         "run.",

@@ -5,8 +5,8 @@
 // Saves are coalesced: the first request writes at once, requests made in the following
 // second of real time are merged into one write at its end, and the saving routine ends after
 // one more quiet second. The second is also one of the machine's clock (Engine::MachineTime),
-// so a fast run writes no more often than a normal one. A request still pending when the controller goes away (the end of
-// the run) is written then, so a new best score is never lost to the wait.
+// so a fast run writes no more often than a normal one. A request still pending when the controller goes away (the end
+// of the run) is written then, so a new best score is never lost to the wait.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +86,7 @@ private:
     CharacterSet characters_{CharacterFlag::Zandri};
     std::vector<std::string> unknownCharacters_;
     bool savesEnabled_ = true;
+    std::string savesOffReason_;  // why they are off, for the line on standard error
     bool scheduleSave_ = false;
     bool saveInProgress_ = false;
     engine::RoutineHandle saveRoutine_;

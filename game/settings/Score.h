@@ -1,5 +1,6 @@
 #pragma once
-// The current score and the best score as variables of localized texts.
+// The current score and the best score as variables of localized texts. The texts' data creates
+// them; this build's strings have no such variable, so only the tests make one.
 #include "game/settings/Observer.h"
 #include "game/settings/ProfileController.h"
 

@@ -6,6 +6,7 @@
 #include "engine/platform/Platform.h"
 #include "game/settings/AtomicFile.h"
 #include "game/settings/JsonText.h"
+#include "game/settings/SaveLedger.h"
 #include "game/settings/SettingsValuesConverter.h"
 
 namespace game {
@@ -34,6 +35,7 @@ void SettingsController::Load() {
     auto text = ReadWholeFile(Config, MaximumFileSize, error);
     if (!text) {
         engine::Log::Error("The settings file could not be read. {0}", error);
+        unreadable_ = error;
         return;
     }
     if (IsBlankJsonText(*text)) {
@@ -41,29 +43,52 @@ void SettingsController::Load() {
         return;
     }
     try {
-        _Settings = SettingsValuesConverter::FromText(*text);
+        settings_ = SettingsValuesConverter::FromText(*text);
     } catch (const SettingsReadError& e) {
         engine::Log::Error("The settings file could not be read. {0}", e.what());
+        unreadable_ = e.what();
         return;
     }
     engine::Log::Info("{0}", *text);
 }
 
 void SettingsController::Save() {
-    _Settings->Persist();
-    std::string error;
-    if (!WriteFileAtomically(Config, SettingsValuesConverter::ToText(*_Settings), error))
-        engine::Log::Error("The settings file could not be written. {0}", error);
+    settings_->Persist();
+    Write();
 }
 
 void SettingsController::SaveSetting(ISettingsValue<>& setting) {
     setting.Persist();
-    std::string error;
-    if (!WriteFileAtomically(Config, SettingsValuesConverter::ToText(*_Settings), error))
-        engine::Log::Error("The settings file could not be written. {0}", error);
+    Write();
 }
 
-void SettingsController::Cancel() { _Settings->Drop(); }
+void SettingsController::Write() {
+    std::string error;
+    if (!unreadable_.empty()) {
+        // What the player wrote by hand in a file the game could not read is kept, not replaced.
+        std::error_code ec;
+        if (auto aside = MoveAside(Config, "unreadable", error)) {
+            engine::Log::Error("The settings file {0} could not be read ({1}); it was kept as {2}.", Config.string(),
+                               unreadable_, aside->string());
+            unreadable_.clear();
+        } else if (!std::filesystem::exists(std::filesystem::symlink_status(Config, ec))) {
+            unreadable_.clear();  // gone meanwhile: nothing to keep
+        } else {
+            error = "the unreadable file could not be kept aside: " + error;
+            engine::Log::Error("The settings file could not be written. {0}", error);
+            SaveLedger::Failed(Config, error);
+            return;
+        }
+    }
+    if (WriteFileAtomically(Config, SettingsValuesConverter::ToText(*settings_), error)) {
+        SaveLedger::Saved(Config);
+        return;
+    }
+    engine::Log::Error("The settings file could not be written. {0}", error);
+    SaveLedger::Failed(Config, error);
+}
+
+void SettingsController::Cancel() { settings_->Drop(); }
 
 void SettingsController::Show() {
     if (auto* window = Window()) window->Show();

@@ -9,6 +9,7 @@
 // that the load replaces and never fire.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "game/scenes/SingletonPersistent.h"
 #include "game/settings/ISettingsWindow.h"
@@ -25,9 +26,9 @@ public:
     // The full path of the settings file; set at creation.
     std::filesystem::path Config;
 
-    ISettingsValues& Settings() { return *_Settings; }
+    ISettingsValues& Settings() { return *settings_; }
     // The same record with its whole-record operations (Persist, Drop, Values).
-    SettingsValues& Record() { return *_Settings; }
+    SettingsValues& Record() { return *settings_; }
 
     // The settings window among the controller's active child objects, looked up on each use.
     ISettingsWindow* Window() const;
@@ -35,7 +36,9 @@ public:
     void Awake() override;
 
     // Reads the file, if there is one, into a new record that replaces the current one. A bad
-    // file is logged and changes nothing. Runs once, at creation.
+    // file is logged and changes nothing. Runs once, at creation. A file that could not be read
+    // stays where it is (the player may mend it by hand) until the first save, which first
+    // renames it to "config.json.unreadable-<time>" instead of replacing it.
     void Load();
     // Saves every unsaved change and writes the file whole.
     void Save();
@@ -48,7 +51,13 @@ public:
     void Hide();
 
 private:
-    std::unique_ptr<SettingsValues> _Settings = std::make_unique<SettingsValues>();
+    // Writes the record to the file, after keeping an unreadable file aside.
+    void Write();
+
+    // Why the file found at start could not be read; empty when it could (or there was none).
+    std::string unreadable_;
+    // The design's `_Settings`.
+    std::unique_ptr<SettingsValues> settings_ = std::make_unique<SettingsValues>();
 };
 
 }  // namespace game

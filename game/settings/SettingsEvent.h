@@ -1,4 +1,5 @@
 #pragma once
+// The names of a setting's two notifications (see SettingsValue.h).
 #include <cstdint>
 
 namespace game {

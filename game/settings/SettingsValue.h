@@ -2,14 +2,16 @@
 // One setting: a saved value and, beside it, at most one unsaved change. Readers see the
 // unsaved change at once; `Persist` makes it the saved value and `Drop` throws it away.
 // Two notifications let consumers pick their moment: OnModify whenever the visible value may
-// have changed (live preview), OnSave when a change has been saved.
-#include <nlohmann/json.hpp>
-
+// have changed (live preview), OnSave when a change has been saved; SettingsEvent names the two
+// kinds.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Event.h"
+#include "game/settings/SettingsEvent.h"
 
 namespace game {
 
@@ -67,55 +69,56 @@ class SettingsValue final : public ISettingsValue<T> {
 public:
     using typename ISettingsValue<T>::Event;
 
-    explicit SettingsValue(T value) : _Value(value) {}
+    explicit SettingsValue(T value) : value_(value) {}
     SettingsValue(const SettingsValue&) = delete;
     SettingsValue& operator=(const SettingsValue&) = delete;
 
-    T Value() const override { return _HasChange ? _UnsavedChange : _Value; }
+    T Value() const override { return hasChange_ ? unsavedChange_ : value_; }
 
     // Always records a change and notifies, even when the value is the one already shown:
     // the settings window relies on every write counting.
     void SetValue(T value) override {
-        _UnsavedChange = value;
-        _HasChange = true;
-        _OnModify.Invoke(*this, Value());
+        unsavedChange_ = value;
+        hasChange_ = true;
+        onModify_.Invoke(*this, Value());
     }
 
-    Event& OnModify() override { return _OnModify; }
-    Event& OnSave() override { return _OnSave; }
+    Event& OnModify() override { return onModify_; }
+    Event& OnSave() override { return onSave_; }
 
-    bool HasChange() const { return _HasChange; }
+    bool HasChange() const { return hasChange_; }
 
     void Persist() override {
-        if (!_HasChange) return;
-        _HasChange = false;
-        _Value = _UnsavedChange;
-        detail::LogInformingListeners(_OnSave.Count());
-        _OnSave.Invoke(*this, Value());
+        if (!hasChange_) return;
+        hasChange_ = false;
+        value_ = unsavedChange_;
+        detail::LogInformingListeners(onSave_.Count());
+        onSave_.Invoke(*this, Value());
     }
 
     // Notifies even when there was nothing to drop, so a cancelled window restores every
     // live preview.
     void Drop() override {
-        _HasChange = false;
-        _OnModify.Invoke(*this, Value());
+        hasChange_ = false;
+        onModify_.Invoke(*this, Value());
     }
 
     void Parse(const nlohmann::json& token) override {
         if constexpr (std::is_same_v<T, bool>)
-            _Value = detail::BoolFromToken(token);
+            value_ = detail::BoolFromToken(token);
         else
-            _Value = detail::FloatFromToken(token);
+            value_ = detail::FloatFromToken(token);
     }
 
-    nlohmann::json AsToken() const override { return nlohmann::json(_Value); }
+    nlohmann::json AsToken() const override { return nlohmann::json(value_); }
 
 private:
-    T _UnsavedChange{};
-    bool _HasChange = false;
-    T _Value;
-    Event _OnModify;
-    Event _OnSave;
+    // The design's backing fields `_UnsavedChange`, `_HasChange`, `_Value`, `_OnModify`, `_OnSave`.
+    T unsavedChange_{};
+    bool hasChange_ = false;
+    T value_;
+    Event onModify_;
+    Event onSave_;
 };
 
 }  // namespace game

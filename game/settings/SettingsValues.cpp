@@ -4,16 +4,16 @@ namespace game {
 
 std::span<const SettingsValues::Property, SettingsValues::Count> SettingsValues::Properties() {
     static constexpr std::array<Property, Count> properties{{
-        {"MasterVolume", &Get<&SettingsValues::_MasterVolume>},
-        {"MusicVolume", &Get<&SettingsValues::_MusicVolume>},
-        {"SoundVolume", &Get<&SettingsValues::_SoundVolume>},
-        {"TutorialEnabled", &Get<&SettingsValues::_TutorialEnabled>},
-        {"SocketEnabled", &Get<&SettingsValues::_SocketEnabled>},
-        {"HighlightEnabled", &Get<&SettingsValues::_HighlightEnabled>},
-        {"DroplineEnabled", &Get<&SettingsValues::_DroplineEnabled>},
-        {"MouseControlEnabled", &Get<&SettingsValues::_MouseControlEnabled>},
-        {"MouseControlIsDrag", &Get<&SettingsValues::_MouseControlIsDrag>},
-        {"HorizontalDropVelocityEnabled", &Get<&SettingsValues::_HorizontalDropVelocityEnabled>},
+        {"MasterVolume", &Get<&SettingsValues::masterVolume_>},
+        {"MusicVolume", &Get<&SettingsValues::musicVolume_>},
+        {"SoundVolume", &Get<&SettingsValues::soundVolume_>},
+        {"TutorialEnabled", &Get<&SettingsValues::tutorialEnabled_>},
+        {"SocketEnabled", &Get<&SettingsValues::socketEnabled_>},
+        {"HighlightEnabled", &Get<&SettingsValues::highlightEnabled_>},
+        {"DroplineEnabled", &Get<&SettingsValues::droplineEnabled_>},
+        {"MouseControlEnabled", &Get<&SettingsValues::mouseControlEnabled_>},
+        {"MouseControlIsDrag", &Get<&SettingsValues::mouseControlIsDrag_>},
+        {"HorizontalDropVelocityEnabled", &Get<&SettingsValues::horizontalDropVelocityEnabled_>},
     }};
     return properties;
 }

@@ -51,16 +51,16 @@ public:
     void Persist();
     void Drop();
 
-    SettingsValue<float>& MasterVolume() override { return _MasterVolume; }
-    SettingsValue<float>& MusicVolume() override { return _MusicVolume; }
-    SettingsValue<float>& SoundVolume() override { return _SoundVolume; }
-    SettingsValue<bool>& TutorialEnabled() override { return _TutorialEnabled; }
-    SettingsValue<bool>& SocketEnabled() override { return _SocketEnabled; }
-    SettingsValue<bool>& HighlightEnabled() override { return _HighlightEnabled; }
-    SettingsValue<bool>& DroplineEnabled() override { return _DroplineEnabled; }
-    SettingsValue<bool>& MouseControlEnabled() override { return _MouseControlEnabled; }
-    SettingsValue<bool>& MouseControlIsDrag() override { return _MouseControlIsDrag; }
-    SettingsValue<bool>& HorizontalDropVelocityEnabled() override { return _HorizontalDropVelocityEnabled; }
+    SettingsValue<float>& MasterVolume() override { return masterVolume_; }
+    SettingsValue<float>& MusicVolume() override { return musicVolume_; }
+    SettingsValue<float>& SoundVolume() override { return soundVolume_; }
+    SettingsValue<bool>& TutorialEnabled() override { return tutorialEnabled_; }
+    SettingsValue<bool>& SocketEnabled() override { return socketEnabled_; }
+    SettingsValue<bool>& HighlightEnabled() override { return highlightEnabled_; }
+    SettingsValue<bool>& DroplineEnabled() override { return droplineEnabled_; }
+    SettingsValue<bool>& MouseControlEnabled() override { return mouseControlEnabled_; }
+    SettingsValue<bool>& MouseControlIsDrag() override { return mouseControlIsDrag_; }
+    SettingsValue<bool>& HorizontalDropVelocityEnabled() override { return horizontalDropVelocityEnabled_; }
 
 private:
     template <auto Member>
@@ -68,16 +68,17 @@ private:
         return record.*Member;
     }
 
-    SettingsValue<float> _MasterVolume{0.5f};
-    SettingsValue<float> _MusicVolume{1.0f};
-    SettingsValue<float> _SoundVolume{1.0f};
-    SettingsValue<bool> _TutorialEnabled{true};
-    SettingsValue<bool> _SocketEnabled{false};
-    SettingsValue<bool> _HighlightEnabled{true};
-    SettingsValue<bool> _DroplineEnabled{true};
-    SettingsValue<bool> _MouseControlEnabled{false};
-    SettingsValue<bool> _MouseControlIsDrag{false};
-    SettingsValue<bool> _HorizontalDropVelocityEnabled{false};
+    // The design's backing fields, `_MasterVolume` ... `_HorizontalDropVelocityEnabled`.
+    SettingsValue<float> masterVolume_{0.5f};
+    SettingsValue<float> musicVolume_{1.0f};
+    SettingsValue<float> soundVolume_{1.0f};
+    SettingsValue<bool> tutorialEnabled_{true};
+    SettingsValue<bool> socketEnabled_{false};
+    SettingsValue<bool> highlightEnabled_{true};
+    SettingsValue<bool> droplineEnabled_{true};
+    SettingsValue<bool> mouseControlEnabled_{false};
+    SettingsValue<bool> mouseControlIsDrag_{false};
+    SettingsValue<bool> horizontalDropVelocityEnabled_{false};
 };
 
 }  // namespace game

@@ -2,12 +2,12 @@
 // The JSON form of the settings record: one object with a member per setting, named after the
 // property, holding the saved value. Reading matches member names exactly (letter case
 // included), leaves missing members at their defaults and ignores all others.
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "game/settings/SettingsValues.h"
 

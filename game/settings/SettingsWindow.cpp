@@ -68,7 +68,7 @@ void SettingsWindow::UpdateMouseChoice() {
 
 void SettingsWindow::FromConfig() {
     auto* s = Values();
-    if (!s) return;
+    if (!s) return;  // a scene without a settings controller has nothing to show
     ShowSlider(MasterVolume.Get(), s->MasterVolume().Value());
     ShowSlider(MusicVolume.Get(), s->MusicVolume().Value());
     ShowSlider(SoundVolume.Get(), s->SoundVolume().Value());
@@ -106,16 +106,11 @@ bool SettingsWindow::SetActive(bool isActive) {
 void SettingsWindow::RememberOpened() {
     auto* s = Values();
     if (!s) return;
-    opened_ = {s->MasterVolume().Value(),
-               s->MusicVolume().Value(),
-               s->SoundVolume().Value(),
-               s->TutorialEnabled().Value(),
-               s->SocketEnabled().Value(),
-               s->HighlightEnabled().Value(),
-               s->DroplineEnabled().Value(),
-               s->MouseControlEnabled().Value(),
-               s->MouseControlIsDrag().Value(),
-               s->HorizontalDropVelocityEnabled().Value()};
+    opened_ = {s->MasterVolume().Value(),       s->MusicVolume().Value(),
+               s->SoundVolume().Value(),        s->TutorialEnabled().Value(),
+               s->SocketEnabled().Value(),      s->HighlightEnabled().Value(),
+               s->DroplineEnabled().Value(),    s->MouseControlEnabled().Value(),
+               s->MouseControlIsDrag().Value(), s->HorizontalDropVelocityEnabled().Value()};
 }
 
 void SettingsWindow::RestoreOpened() {

@@ -50,10 +50,10 @@ void ForEachField(const JsonValue& object, std::initializer_list<const char*> fi
     }
 }
 
-Vector2 ReadVector(const JsonValue& v) {
-    Vector2 out;
+engine::Vec2 ReadVector(const JsonValue& v) {
+    engine::Vec2 out;
     ForEachField(v, {"X", "Y"}, "a vector",
-                 [&](std::string_view f, const JsonValue& m) { (f == "X" ? out.X : out.Y) = ReadFloat(m, f); });
+                 [&](std::string_view f, const JsonValue& m) { (f == "X" ? out.x : out.y) = ReadFloat(m, f); });
     return out;
 }
 

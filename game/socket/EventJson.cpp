@@ -5,8 +5,8 @@
 namespace game {
 namespace {
 
-void WriteVector(JsonWriter& w, const Vector2& v) {
-    w.BeginObject().Key("X").Single(v.X).Key("Y").Single(v.Y).EndObject();
+void WriteVector(JsonWriter& w, const engine::Vec2& v) {
+    w.BeginObject().Key("X").Single(v.x).Key("Y").Single(v.y).EndObject();
 }
 
 void WriteOrbs(JsonWriter& w, const std::vector<OrbRef>& orbs) {

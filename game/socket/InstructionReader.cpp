@@ -34,10 +34,10 @@ InstructionOpCode ReadOpCode(const JsonValue& v) {
     }
     if (v.is_string()) {
         static const std::pair<const char*, InstructionOpCode> names[] = {
-            {"Move", InstructionOpCode::Move},
-            {"Drop", InstructionOpCode::Drop},
-            {"Ability", InstructionOpCode::Ability},
-            {"Restart", InstructionOpCode::Restart},
+            {"Move", InstructionOpCode::Move},         {"Drop", InstructionOpCode::Drop},
+            {"Ability", InstructionOpCode::Ability},   {"Restart", InstructionOpCode::Restart},
+            {"Settle", InstructionOpCode::Settle},     {"Frame", InstructionOpCode::Frame},
+            {"Geometry", InstructionOpCode::Geometry},
         };
         const auto& s = v.get_ref<const std::string&>();
         for (auto& [name, code] : names)
@@ -89,12 +89,16 @@ Instruction ReadInstruction(const JsonValue& object) {
     return Instruction(*opCode, delay, std::move(arguments), std::move(children));
 }
 
-std::optional<Instruction> ParseInstruction(std::string_view text) {
+std::optional<Instruction> ParseInstruction(std::string_view text, std::string* why) {
     auto document = ParseJsonDocument(text);
-    if (!document || !document->is_object()) return std::nullopt;
+    if (!document || !document->is_object()) {
+        if (why) *why = document ? "not an object" : "not one JSON text, or nested too deep";
+        return std::nullopt;
+    }
     try {
         return ReadInstruction(*document);
-    } catch (const JsonReadError&) {
+    } catch (const JsonReadError& e) {
+        if (why) *why = e.what();
         return std::nullopt;
     }
 }

@@ -2,6 +2,7 @@
 // Reads an instruction tree from the text of one client message. A message that breaks any rule
 // is refused whole (none is returned); nothing is executed and nothing is answered.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "game/instructions/Instruction.h"
@@ -17,7 +18,8 @@ namespace game {
 //   "Arguments" optional array of any JSON values, kept as they are; null means none
 //   "Children"  optional array of instruction objects read by the same rules; null means none
 // The record's constructor then applies its defaults to every node.
-std::optional<Instruction> ParseInstruction(std::string_view text);
+// `why`, when given, is set to the reason a refused text was refused.
+std::optional<Instruction> ParseInstruction(std::string_view text, std::string* why = nullptr);
 
 // The same rules for an object already parsed. Throws JsonReadError.
 Instruction ReadInstruction(const JsonValue& object);

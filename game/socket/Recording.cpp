@@ -1,11 +1,10 @@
 #include "game/socket/Recording.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -18,6 +17,31 @@
 namespace game {
 
 using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
+Json HeaderJson(const Recording& r) {
+    Json header = {{"Recording", Recording::FormatVersion},
+                   {"Program", r.Program},
+                   {"Scene", r.Scene},
+                   {"Seed", r.Seed},
+                   {"Lockstep", r.Lockstep},
+                   {"ClockStart", r.ClockStart}};
+    header["Config"] = r.Config ? Json(*r.Config) : Json(nullptr);
+    header["Host"] = {{"Platform", r.HostPlatform}, {"EnableAd", r.HostEnableAd}, {"AdSeconds", r.HostAdSeconds}};
+    return header;
+}
+
+}  // namespace
 
 // --- the file ---
 
@@ -38,13 +62,23 @@ void Recording::AddFrame(double previous, double now) {
         Clock.push_back({std::nullopt, now, 1});
 }
 
+std::string Recording::HashOfHeader() const { return Sha256Hex(HeaderJson(*this).dump()); }
+
+std::string Recording::HashOfMessages(const std::vector<Entry>& entries) {
+    // Each text with its length, so that no two lists of events run together into the same bytes.
+    std::string all;
+    for (const Entry& e : entries) {
+        if (e.Open)
+            all += "open " + std::to_string(e.Step) + "\n";
+        else
+            all += "text " + std::to_string(e.Step) + " " + std::to_string(e.Text.size()) + "\n" + e.Text + "\n";
+    }
+    return Sha256Hex(all);
+}
+
 std::string Recording::ToText() const {
     std::string out;
-    Json header = {{"Recording", FormatVersion}, {"Program", Program},      {"Scene", Scene}, {"Seed", Seed},
-                   {"Lockstep", Lockstep},       {"ClockStart", ClockStart}};
-    header["Config"] = Config ? Json(*Config) : Json(nullptr);
-    header["Host"] = {{"Platform", HostPlatform}, {"EnableAd", HostEnableAd}, {"AdSeconds", HostAdSeconds}};
-    out += header.dump() + "\n";
+    out += HeaderJson(*this).dump() + "\n";
     for (const Entry& e : Entries) {
         Json line = {{"Frame", e.Frame}, {"Step", e.Step}};
         if (e.Open)
@@ -59,7 +93,13 @@ std::string Recording::ToText() const {
     for (const ClockRun& run : Clock)
         clock.push_back(run.Advance ? Json::array({*run.Advance, run.Count}) : Json::array({run.At}));
     out += Json{{"Clock", clock}}.dump() + "\n";
-    out += Json{{"Frames", Frames}, {"Steps", Steps}, {"Hash", Hash}}.dump() + "\n";
+    out += Json{{"Frames", Frames},
+                {"Steps", Steps},
+                {"Hash", Hash},
+                {"Header", HashOfHeader()},
+                {"Messages", HashOfMessages(Entries)}}
+               .dump() +
+           "\n";
     return out;
 }
 
@@ -76,8 +116,13 @@ std::optional<Recording> Recording::FromText(const std::string& text, std::strin
             if (ended) throw std::runtime_error("text after the end line");
             Json j = Json::parse(line);
             if (number == 1) {
-                if (j.value("Recording", 0) != FormatVersion)
-                    throw std::runtime_error("not a recording of this format");
+                const Json version = j.value("Recording", Json());
+                if (version.is_number_integer() && version.get<int64_t>() >= 1 &&
+                    version.get<int64_t>() < FormatVersion)
+                    throw std::runtime_error("a recording of format " + version.dump() +
+                                             ", by an older program; this one replays format " +
+                                             std::to_string(FormatVersion) + " only");
+                if (version != Json(FormatVersion)) throw std::runtime_error("not a recording of this format");
                 r.Program = j.at("Program").get<std::string>();
                 r.Scene = j.at("Scene").get<std::string>();
                 r.Seed = j.at("Seed").get<uint64_t>();
@@ -103,6 +148,8 @@ std::optional<Recording> Recording::FromText(const std::string& text, std::strin
                 r.Frames = j.at("Frames").get<int64_t>();
                 r.Steps = j.at("Steps").get<int64_t>();
                 r.Hash = j.at("Hash").get<std::string>();
+                r.HeaderHash = j.at("Header").get<std::string>();
+                r.MessagesHash = j.at("Messages").get<std::string>();
                 ended = true;
             } else {
                 Entry e;
@@ -127,8 +174,14 @@ std::optional<Recording> Recording::FromText(const std::string& text, std::strin
         error = "the recording has no end (the run did not finish)";
         return std::nullopt;
     }
+    // Counted with a check: a made-up count must not wrap around to the one the end line says.
     int64_t frames = 0;
-    for (const ClockRun& run : r.Clock) frames += run.Count;
+    for (const ClockRun& run : r.Clock) {
+        if (__builtin_add_overflow(frames, run.Count, &frames) || frames > MaxFrames) {
+            error = "its clock asks for more than " + std::to_string(MaxFrames) + " frames";
+            return std::nullopt;
+        }
+    }
     if (frames != r.Frames) {
         error = "its clock covers " + std::to_string(frames) + " frames, not " + std::to_string(r.Frames);
         return std::nullopt;
@@ -144,14 +197,9 @@ std::string FinalStateHash(engine::Engine& engine) {
         state = SerializeEvent(player->GetUpdateState());
     else
         state = "no play field";
-    state += "\nframes " + std::to_string(engine.time().frameCount) + "\nsteps " +
-             std::to_string(engine.fixedStepCount()) + "\n";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(state.data(), state.size(), digest, &size, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    // Steps, not frames: how many frames a run took depends on how long it waited for its client.
+    state += "\nsteps " + std::to_string(engine.fixedStepCount()) + "\n";
+    return Sha256Hex(state);
 }
 
 // --- recording ---
@@ -241,6 +289,20 @@ bool Replayer::Frame(engine::Engine& engine) {
     }
     engine.RunFrame();
     return true;
+}
+
+std::vector<std::string> Replayer::Differences(engine::Engine& engine) const {
+    std::vector<std::string> parts;
+    if (recording_.HashOfHeader() != recording_.HeaderHash) parts.push_back("header");
+    // What the file holds, and what this run dispatched of it (seen as the recording saw it).
+    const Recorder* seen = Recorder::Instance();
+    const std::string dispatched =
+        Recording::HashOfMessages(seen ? seen->Header.Entries : std::vector<Recording::Entry>{});
+    if (Recording::HashOfMessages(recording_.Entries) != recording_.MessagesHash ||
+        dispatched != recording_.MessagesHash)
+        parts.push_back("messages");
+    if (FinalStateHash(engine) != recording_.Hash) parts.push_back("state");
+    return parts;
 }
 
 }  // namespace game

@@ -1,12 +1,11 @@
 #include "game/socket/SocketController.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "engine/core/Engine.h"
@@ -14,6 +13,7 @@
 #include "game/settings/SettingsController.h"
 #include "game/socket/EventJson.h"
 #include "game/socket/InstructionReader.h"
+#include "game/websocket/CappedLog.h"
 #include "game/websocket/SocketProtocol.h"
 #include "game/websocket/Utf8.h"
 
@@ -35,7 +35,20 @@ void SocketEventInbox::Enqueue(SocketEvent event) {
         return own == 0 || (own + cost <= maxCostPerConnection_ && cost_ + cost <= maxCost_);
     });
     if (closed_) return;
-    Lane& lane = lanes_[connection];
+    Add(std::move(event), cost);
+}
+
+void SocketEventInbox::EnqueueWithoutWaiting(SocketEvent event) {
+    const size_t cost = Cost(event);
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    Add(std::move(event), cost);
+}
+
+void SocketEventInbox::Add(SocketEvent event, size_t cost) {
+    Lane& lane = lanes_[event.Connection.get()];
+    // Nothing waited: its turn comes before those of the connections that have waited all along.
+    if (lane.events.empty()) lane.turns = turn_ - 1;
     lane.cost += cost;
     lane.events.emplace_back(arrivals_++, std::move(event));
     cost_ += cost;
@@ -56,22 +69,33 @@ void SocketEventInbox::BeginFrame(size_t messages) {
     for (auto& [connection, lane] : lanes_) lane.taken = 0;
 }
 
-std::optional<SocketEvent> SocketEventInbox::TryDequeue() {
+std::optional<SocketEvent> SocketEventInbox::TryDequeue(bool messages) {
     std::lock_guard lock(mutex_);
     Lane* oldest = nullptr;
     for (auto& [connection, lane] : lanes_)
         if (!lane.events.empty() && lane.taken < share_ &&
-            (!oldest || lane.events.front().first < oldest->events.front().first))
+            (!oldest || lane.turns < oldest->turns ||
+             (lane.turns == oldest->turns && lane.events.front().first < oldest->events.front().first)))
             oldest = &lane;
     if (!oldest) return std::nullopt;
+    if (!messages && oldest->events.front().second.Type == SocketEventType::Message) return std::nullopt;
+    turn_ = std::max(turn_, oldest->turns);
+    ++oldest->turns;
     SocketEvent event = std::move(oldest->events.front().second);
     oldest->events.pop_front();
     ++oldest->taken;
     const size_t cost = Cost(event);
+    // Readers wait here for room, a flood's all at once: woken at every text taken they would
+    // take the processor from the main thread only to find their lane still full. They are
+    // woken when their lane is half empty, or the queue has an eighth of its bound free, or
+    // either has emptied, and then take in many texts at a time.
+    const size_t laneLow = maxCostPerConnection_ / 2, low = maxCost_ - maxCost_ / 8;
+    const bool room = cost > 0 && ((oldest->cost > laneLow && oldest->cost - cost <= laneLow) ||
+                                   (cost_ > low && cost_ - cost <= low) || oldest->cost == cost || cost_ == cost);
     oldest->cost -= cost;
     cost_ -= cost;
     --count_;
-    if (cost > 0) room_.notify_all();
+    if (room) room_.notify_all();
     return event;
 }
 
@@ -96,6 +120,11 @@ void SocketEventInbox::Close() {
 
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result) {
     result = ParseInstruction(message);
+    return result.has_value();
+}
+
+bool ParseMessage(const std::string& message, std::optional<Instruction>& result, std::string& why) {
+    result = ParseInstruction(message, &why);
     return result.has_value();
 }
 
@@ -141,8 +170,9 @@ void SocketController::ListenForTcpConnection() {
             for (auto& w : accepted_)
                 if (auto c = w.lock(); c && !c->IsEstablished()) pending.push_back(std::move(c));
             if (pending.size() >= MaxPendingHandshakes) {
-                engine::Log::Warning("Too many clients in their handshake ({0}); the one waiting longest was dropped.",
-                                     pending.size());
+                CappedLog::Shared().Warning(
+                    nullptr, "Too many clients in their handshake ({0}); the one waiting longest was dropped.",
+                    pending.size());
                 pending.front()->CloseConnection();
             }
             auto connection = std::make_shared<SocketConnection>(client, std::weak_ptr<ISocketEventSink>(Events),
@@ -155,10 +185,9 @@ void SocketController::ListenForTcpConnection() {
             } catch (const std::system_error& e) {
                 // No thread for this client (the system is out of them): drop the client, keep
                 // listening.
-                engine::Log::Warning("Socket exception: {0}", e.what());
+                CappedLog::Shared().Warning(nullptr, "Socket exception: {0}", e.what());
                 connection->CloseConnection();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } catch (const SocketError& e) {
         engine::Log::Info("SocketException {0}", e.what());
@@ -179,6 +208,7 @@ void SocketController::Update() {
         engine::Engine::Current().Quit(1);
     }
     receivedLog_.Flush(ReceivedTextLog::Clock::now());
+    CappedLog::Shared().Flush(CappedLog::Clock::now());
     if (WaitsForClients) {
         const size_t behind = ConnectionLimits.MaxOutgoing / 4;
         for (auto& c : Connections)
@@ -189,15 +219,12 @@ void SocketController::Update() {
     // cannot keep the main thread here, nor take the frame's turns from the others.
     Events->BeginFrame(MaxDispatchMessagesPerFrame);
     size_t cost = 0, dispatched = 0;
-    for (size_t pending = Events->Count() + (held_ ? 1 : 0);
+    for (size_t pending = Events->Count();
          pending > 0 && cost < MaxDispatchBytesPerFrame && dispatched < MaxDispatchMessagesPerFrame; --pending) {
-        if (held_ && HoldMessages) return;
-        auto event = held_ ? std::exchange(held_, std::nullopt) : Events->TryDequeue();
+        // A held message stays in the queue, so that one that arrives meanwhile with an
+        // earlier turn (a client that waited for its answer) still goes before it.
+        auto event = Events->TryDequeue(/*messages=*/!HoldMessages);
         if (!event) return;
-        if (HoldMessages && event->Type == SocketEventType::Message) {
-            held_ = std::move(event);
-            return;
-        }
         cost += SocketEventInbox::Cost(*event);
         ++dispatched;
         try {
@@ -223,6 +250,7 @@ void SocketController::ProcessSocketEvent(SocketEvent& event) {
         case SocketEventType::Close: {
             engine::Log::Info("Client closed a connection");
             receivedLog_.Forget(event.Connection.get());
+            CappedLog::Shared().Forget(event.Connection.get());
             auto it = std::find(Connections.begin(), Connections.end(), event.Connection);
             if (it != Connections.end()) Connections.erase(it);
             OnClose(event.Connection);
@@ -242,10 +270,16 @@ void SocketController::OnOpen(const std::shared_ptr<SocketConnection>& connectio
 void SocketController::OnClose(const std::shared_ptr<SocketConnection>& connection) { OnCloseEvent.Invoke(connection); }
 
 void SocketController::OnMessage(const SocketMessage& message) {
+    if (TakeRequest && TakeRequest(message)) return;
     OnMessageEvent.Invoke(message);
     // A copy: a callback may register or remove callbacks.
     auto callbacks = Callbacks;
-    for (auto& cb : callbacks) cb.invoke(message.Data);
+    for (auto& cb : callbacks) {
+        std::string why;
+        if (!cb.invoke(message.Data, why) && !why.empty())
+            CappedLog::Shared().Info(message.Connection.get(),
+                                     "Client sent a message that is no instruction ({0}); it was dropped.", why);
+    }
 }
 
 void SocketController::Broadcast(const std::string& message) {
@@ -266,9 +300,27 @@ void SocketController::Broadcast(const std::string& message) {
 void SocketController::Broadcast(const BaseEvent& event) { Broadcast(SerializeEvent(event)); }
 
 void SocketController::Send(const std::shared_ptr<SocketConnection>& connection, const BaseEvent& event) {
-    if (!connection) return;
+    if (!connection) return;  // a replayed run's openings come from no connection
     try {
         connection->SendMessage(SerializeEvent(event));
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+    }
+}
+
+void SocketController::SendText(const std::shared_ptr<SocketConnection>& connection, std::string_view text) {
+    if (!connection) return;
+    try {
+        connection->SendMessage(text);
+    } catch (const SocketError& e) {
+        engine::Log::Warning("Socket exception: {0}", e.what());
+    }
+}
+
+void SocketController::SendBinary(const std::shared_ptr<SocketConnection>& connection, ByteArray bytes) {
+    if (!connection) return;
+    try {
+        connection->SendDataFrame(SocketDataFrame(SocketOpCode::Binary, std::move(bytes)));
     } catch (const SocketError& e) {
         engine::Log::Warning("Socket exception: {0}", e.what());
     }

@@ -34,6 +34,8 @@ namespace game {
 // Reads one received text as a value of the given type; false (and nothing logged) when it
 // cannot. Members the type lacks are errors.
 bool ParseMessage(const std::string& message, std::optional<Instruction>& result);
+// The same, with the reason a text could not be read.
+bool ParseMessage(const std::string& message, std::optional<Instruction>& result, std::string& why);
 
 // The server's queue of socket events, one lane per connection, bounded by what the texts it
 // holds cost: a client that sends faster than the main thread reads waits, its reader thread
@@ -42,9 +44,14 @@ bool ParseMessage(const std::string& message, std::optional<Instruction>& result
 // bounded like a flood of large ones. Open and Close cost nothing and so are held up only
 // behind their own connection's messages.
 //
-// Events come out oldest first. Within a frame (BeginFrame) a connection hands out at most its
-// share of the frame's messages, so the texts of a client that floods wait behind everyone
-// else's instead of in front of them.
+// Connections take turns: the next event is that of the connection that has had the fewest
+// turns, and among those the one whose oldest event has waited longest. The count goes on from
+// frame to frame, so that a lock-step run, which takes one message a frame, serves the
+// connections in turn too. A connection that had nothing waiting and sends again is served
+// before those that have been waiting all along (as a fair queue serves a new flow first): a
+// client that waits for its answer before it sends again never queues behind a flood, and a
+// flood cannot use it, since only an empty lane gets it. Within a frame (BeginFrame) a
+// connection also hands out at most its share of the frame's messages.
 class SocketEventInbox : public ISocketEventSink {
 public:
     static constexpr size_t MinimumMessageCost = 1024;
@@ -57,11 +64,15 @@ public:
     // Waits while its connection's lane or the whole queue is full. A connection with nothing
     // waiting always gets one event in, however large. Dropped once the inbox is closed.
     void Enqueue(SocketEvent event) override;
+    // Queues the event at once, room or not. For the main thread alone, which is what makes
+    // room: were it to wait for room, it would wait for ever.
+    void EnqueueWithoutWaiting(SocketEvent event);
     // Starts a frame: until the next BeginFrame each connection that has events waiting now may
     // hand out its part of `messages` (at least one).
     void BeginFrame(size_t messages);
-    // The oldest event of a connection that has not had its share; none when there is none.
-    std::optional<SocketEvent> TryDequeue();
+    // The oldest event of a connection that has not had its share; none when there is none,
+    // or when it is a message and `messages` is false (it then stays where it is).
+    std::optional<SocketEvent> TryDequeue(bool messages = true);
     // Waits until an event is queued, the inbox is closed or the time is up; true when an event
     // is there.
     bool WaitForEvent(std::chrono::milliseconds timeout);
@@ -72,10 +83,13 @@ public:
     void Close();
 
 private:
+    void Add(SocketEvent event, size_t cost);  // with the lock held
+
     struct Lane {
         std::deque<std::pair<uint64_t, SocketEvent>> events;  // with their arrival numbers
         size_t cost = 0;
-        size_t taken = 0;  // handed out since BeginFrame
+        size_t taken = 0;   // handed out since BeginFrame
+        int64_t turns = 0;  // events handed out, counted from the turn it joined at
     };
     const size_t maxCost_, maxCostPerConnection_;
     mutable std::mutex mutex_;
@@ -83,6 +97,7 @@ private:
     std::condition_variable arrived_;
     std::map<const SocketConnection*, Lane> lanes_;
     uint64_t arrivals_ = 0;
+    int64_t turn_ = 0;  // the most turns a connection had when it was served last
     size_t count_ = 0, cost_ = 0;
     size_t share_ = SIZE_MAX;
     bool closed_ = false;
@@ -167,15 +182,23 @@ public:
     void Broadcast(const BaseEvent& event);
     // One event to one connection only (the state a client gets when it connects).
     void Send(const std::shared_ptr<SocketConnection>& connection, const BaseEvent& event);
+    // A text, or bytes in one binary frame, to one connection only (the answer to a request).
+    void SendText(const std::shared_ptr<SocketConnection>& connection, std::string_view text);
+    void SendBinary(const std::shared_ptr<SocketConnection>& connection, ByteArray bytes);
+    // Asks the game something instead of telling it: offered every received text first; one it
+    // takes (true) it has answered to its sender, and it goes no further: no instruction tree
+    // is replaced, no lock-step batch runs, nothing is recorded. Unset, every text goes on.
+    std::function<bool(const SocketMessage&)> TakeRequest;
     // Queues a socket event as if a connection had reported it; a replay feeds the recorded
     // run's events this way. An Open without a connection counts for the game's listeners but
-    // adds nothing to send to.
-    void Inject(SocketEvent event) { Events->Enqueue(std::move(event)); }
+    // adds nothing to send to. Never waits: it is called on the main thread, the only one that
+    // takes events out, and a frame's events may cost more than one lane holds (in the recorded
+    // run they came over several connections). Main thread only.
+    void Inject(SocketEvent event) { Events->EnqueueWithoutWaiting(std::move(event)); }
     // Waits until a socket event is queued or the time is up (a lock-step run between batches).
     // A message held back for a batch that has ended is there already. What waits to go out
     // goes first, since the client is likely waiting for it. Main thread only.
     bool WaitForEvent(std::chrono::milliseconds timeout) {
-        if (held_ && !HoldMessages) return true;
         for (auto& c : Connections) c->Flush();
         return Events->WaitForEvent(timeout);
     }
@@ -203,8 +226,9 @@ private:
     struct Callback {
         const void* owner = nullptr;
         engine::MethodKey key;
-        // Reads the text as the callback's type and calls it; false when the text cannot be read.
-        std::function<bool(const std::string&)> invoke;
+        // Reads the text as the callback's type and calls it; false when the text cannot be read
+        // (`why` then says why) or the owner is gone.
+        std::function<bool(const std::string&, std::string& why)> invoke;
     };
     template <class T, class C>
     static Callback MakeCallback(C* owner, void (C::*method)(T)) {
@@ -218,7 +242,7 @@ private:
             else
                 return owner;
         }();
-        cb.invoke = [target, method](const std::string& text) {
+        cb.invoke = [target, method](const std::string& text, std::string& why) {
             C* owner = nullptr;
             if constexpr (std::is_base_of_v<engine::Object, C>)
                 owner = target.Get();
@@ -229,7 +253,7 @@ private:
                 (owner->*method)(FromText<Arg>(text));  // a text that is no number ends the dispatch
             } else {
                 std::optional<Arg> value;
-                if (!ParseMessage(text, value)) return false;
+                if (!ParseMessage(text, value, why)) return false;
                 (owner->*method)(std::move(*value));
             }
             return true;
@@ -262,8 +286,6 @@ private:
     std::mutex failureMutex_;
     std::string failure_;
     bool failureReported_ = false;
-    // A message taken from the queue while HoldMessages was set: the first to go next time.
-    std::optional<SocketEvent> held_;
 };
 
 }  // namespace game

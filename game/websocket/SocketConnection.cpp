@@ -1,17 +1,17 @@
 #include "game/websocket/SocketConnection.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <system_error>
+#include <unistd.h>
 
 #include <openssl/crypto.h>
 
 #include "engine/core/Log.h"
+#include "game/websocket/CappedLog.h"
 #include "game/websocket/SocketProtocol.h"
 #include "game/websocket/Utf8.h"
 
@@ -29,6 +29,7 @@ public:
     bool ReadExact(uint8_t* out, size_t size) override {
         while (size > 0) {
             if (begin_ == end_) {
+                if (deadline_ && !WaitBefore(*deadline_)) return false;
                 // Large payloads go straight to their place.
                 if (size >= buffer_.size()) {
                     ssize_t n = Receive(out, size);
@@ -59,12 +60,38 @@ public:
         }
     }
 
+    // Until the next byte is there (true) or the stream has ended; bytes buffered already count.
+    bool WaitForByte() {
+        if (begin_ != end_) return true;
+        return Fill();
+    }
+    // Reads after this fail once `deadline` has passed (TimedOut then tells); none: no limit.
+    void SetDeadline(std::optional<Clock::time_point> deadline) {
+        deadline_ = deadline;
+        timedOut_ = false;
+    }
+    bool TimedOut() const { return timedOut_; }
+
     std::string_view Buffered() const {
         return {reinterpret_cast<const char*>(buffer_.data()) + begin_, end_ - begin_};
     }
     void Consume(size_t size) { begin_ += size; }
 
 private:
+    // True once the socket has something to read (or has ended) before `deadline`.
+    bool WaitBefore(Clock::time_point deadline) {
+        while (true) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
+            if (r < 0 && errno == EINTR) continue;
+            if (r != 0) return true;
+            if (left <= 0) {
+                timedOut_ = true;
+                return false;
+            }
+        }
+    }
     ssize_t Receive(uint8_t* out, size_t size) {
         while (true) {
             ssize_t n = ::recv(fd_, out, size, 0);
@@ -88,6 +115,8 @@ private:
     int fd_;
     std::vector<uint8_t> buffer_;
     size_t begin_ = 0, end_ = 0;
+    std::optional<Clock::time_point> deadline_;
+    bool timedOut_ = false;
 };
 
 bool ConnectionSlots::TryTake() {
@@ -99,6 +128,25 @@ bool ConnectionSlots::TryTake() {
 
 void ConnectionSlots::Release() { taken_.fetch_sub(1); }
 
+void ConnectionSlots::Hold(const std::shared_ptr<SocketConnection>& connection) {
+    std::lock_guard lock(heldMutex_);
+    std::erase_if(held_, [](const std::weak_ptr<SocketConnection>& w) {
+        auto c = w.lock();
+        return !c || c->IsClosed();
+    });
+    held_.push_back(connection);
+}
+
+std::shared_ptr<SocketConnection> ConnectionSlots::LongestIdle(std::chrono::milliseconds idle) {
+    std::lock_guard lock(heldMutex_);
+    std::shared_ptr<SocketConnection> longest;
+    for (auto& w : held_)
+        if (auto c = w.lock(); c && !c->IsClosed() && (!longest || c->LastFrame() < longest->LastFrame()))
+            longest = std::move(c);
+    if (longest && Clock::now() - longest->LastFrame() >= idle) return longest;
+    return nullptr;
+}
+
 SocketConnection::SocketConnection(int client, std::weak_ptr<ISocketEventSink> server, SocketLimits limits,
                                    std::shared_ptr<ConnectionSlots> slots)
     : Id(NewSocketGuid()),
@@ -106,7 +154,9 @@ SocketConnection::SocketConnection(int client, std::weak_ptr<ISocketEventSink> s
       server_(std::move(server)),
       limits_(limits),
       slots_(std::move(slots)),
-      reader_(std::make_unique<Reader>(client, limits.MaxRequest)) {}
+      reader_(std::make_unique<Reader>(client, limits.MaxRequest)),
+      readAllowance_(static_cast<double>(limits.MaxPayload)),
+      readCredited_(Clock::now()) {}
 
 SocketConnection::~SocketConnection() {
     EndThread(ConnectionHandler);
@@ -140,6 +190,14 @@ void SocketConnection::Post(SocketEventType type, std::optional<std::string> dat
 }
 
 bool SocketConnection::Establish() {
+    std::optional<std::string> request = ReadUpgradeRequest();
+    if (!request || !Upgrade(*request) || closed_ || !StartWriter()) return false;
+    established_ = true;
+    Post(SocketEventType::Open);
+    return true;
+}
+
+std::optional<std::string> SocketConnection::ReadUpgradeRequest() {
     // Read up to the blank line that ends the request: a request may arrive in several pieces,
     // and bytes after it (a client that does not wait for the reply) belong to the first frame.
     const auto deadline = Clock::now() + limits_.Handshake;
@@ -154,25 +212,29 @@ bool SocketConnection::Establish() {
             break;
         }
         if (buffered.size() >= limits_.MaxRequest) {
-            engine::Log::Warning("Client sent an upgrade request longer than {0} bytes.", limits_.MaxRequest);
+            CappedLog::Shared().Warning(nullptr, "Client sent an upgrade request longer than {0} bytes.",
+                                        limits_.MaxRequest);
             CloseConnection();
-            return false;
+            return std::nullopt;
         }
         auto wait = reader_->FillBefore(deadline);
         if (wait == Reader::Wait::Timeout) {
-            engine::Log::Warning("Client did not complete its upgrade request within {0} ms.",
-                                 limits_.Handshake.count());
+            CappedLog::Shared().Warning(nullptr, "Client did not complete its upgrade request within {0} ms.",
+                                        limits_.Handshake.count());
             CloseConnection();
-            return false;
+            return std::nullopt;
         }
         if (wait == Reader::Wait::Ended) {
             CloseConnection();
-            return false;
+            return std::nullopt;
         }
     }
     std::string text = DecodeUtf8(reader_->Buffered().substr(0, requestSize));
     reader_->Consume(requestSize);
+    return text;
+}
 
+bool SocketConnection::Upgrade(const std::string& text) {
     try {
         RequestHeader request(text);
         if (!SocketProtocol::CheckConnectionHandshake(request) || !SocketProtocol::CheckOrigin(request)) {
@@ -180,28 +242,42 @@ bool SocketConnection::Establish() {
             return false;
         }
         if (slots_) {
-            if (!slots_->TryTake()) {
-                engine::Log::Warning("Too many connections ({0}); a new client was refused.", slots_->Capacity());
+            bool taken = slots_->TryTake();
+            if (!taken)
+                if (auto idle = slots_->LongestIdle(limits_.Idle)) {
+                    CappedLog::Shared().Warning(
+                        nullptr, "Every connection is taken; the one idle longest ({0} s without a frame) was closed.",
+                        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - idle->LastFrame()).count());
+                    idle->CloseConnection();
+                    taken = slots_->TryTake();
+                }
+            if (!taken) {
+                CappedLog::Shared().Warning(nullptr, "Too many connections ({0}); a new client was refused.",
+                                            slots_->Capacity());
                 CloseConnection();
                 return false;
             }
             holdsSlot_ = true;
+            lastFrame_ = Clock::now().time_since_epoch().count();
+            slots_->Hold(shared_from_this());
             // Closed meanwhile (the tear-down): give the slot back here, as the close did not.
             if (closed_ && holdsSlot_.exchange(false)) slots_->Release();
         }
         ByteArray reply = SocketProtocol::CreateHandshakeReply(request);
         // The writer is not running yet: the reply is the stream's first bytes.
-        if (!WriteAll(reply.data(), reply.size())) return false;
+        return WriteAll(reply.data(), reply.size());
     } catch (const RequestHeaderError& e) {
-        engine::Log::Warning("Request repeats the header {0}.", e.Name);
+        CappedLog::Shared().Warning(nullptr, "Request repeats the header {0}.", e.Name);
         CloseConnection();
         return false;
     } catch (const SocketError& e) {
-        engine::Log::Warning("Socket exception: {0}", e.what());
+        CappedLog::Shared().Warning(nullptr, "Socket exception: {0}", e.what());
         CloseConnection();
         return false;
     }
-    if (closed_) return false;
+}
+
+bool SocketConnection::StartWriter() {
     try {
         writer_ = std::thread([self = shared_from_this()]() mutable {
             self->WriteOutgoing();
@@ -209,16 +285,22 @@ bool SocketConnection::Establish() {
         });
     } catch (const std::system_error& e) {
         // No thread for its frames (the system is out of them): this client cannot be served.
-        engine::Log::Warning("Socket exception: {0}", e.what());
+        CappedLog::Shared().Warning(nullptr, "Socket exception: {0}", e.what());
         CloseConnection();
         return false;
     }
-    established_ = true;
-    Post(SocketEventType::Open);
     return true;
 }
 
-SocketDataFrame SocketConnection::ReadDataFrame() { return ReadFrame(*reader_, limits_.MaxPayload); }
+SocketDataFrame SocketConnection::ReadDataFrame() {
+    // Between frames a client may be silent as long as it likes; inside one it may not.
+    if (!reader_->WaitForByte()) throw StreamEndedError();
+    reader_->SetDeadline(Clock::now() + limits_.Frame);
+    SocketDataFrame frame = ReadFrame(*reader_, limits_.MaxPayload);
+    reader_->SetDeadline(std::nullopt);
+    lastFrame_ = Clock::now().time_since_epoch().count();
+    return frame;
+}
 
 void SocketConnection::HandleConnection() {
     try {
@@ -236,22 +318,44 @@ void SocketConnection::HandleConnection() {
                     SendDataFrame(SocketDataFrame(SocketOpCode::Pong, SocketProtocol::Payload(frame)));
                     break;
                 default:
-                    engine::Log::Warning("Received unhandled Opcode: {0}", OpCodeName(frame.Opcode));
+                    CappedLog::Shared().Warning(this, "Received unhandled Opcode: {0}", OpCodeName(frame.Opcode));
             }
             // Bounds one client to about a thousand frames a second.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            KeepToReadRate(static_cast<uint64_t>(std::max<int64_t>(frame.Length, 0)));
         }
     } catch (const StreamEndedError&) {
         // The client went away without a close frame, or the connection was closed here: the
-        // same as a close frame.
+        // same as a close frame. Or it stopped inside a frame.
+        if (reader_->TimedOut() && !closed_)
+            CappedLog::Shared().Warning(this, "Client did not complete a frame within {0} ms; closing the connection.",
+                                        limits_.Frame.count());
     } catch (const FrameTooLargeError& e) {
-        engine::Log::Warning("Client announced a frame of {0} bytes, more than {1}; closing the connection.", e.Length,
-                             limits_.MaxPayload);
+        CappedLog::Shared().Warning(this,
+                                    "Client announced a frame of {0} bytes, more than {1}; closing the connection.",
+                                    e.Length, limits_.MaxPayload);
     } catch (const SocketError& e) {
-        engine::Log::Warning("Socket exception: {0}", e.what());
+        CappedLog::Shared().Warning(this, "Socket exception: {0}", e.what());
     }
     CloseConnection();
+    CappedLog::Shared().Forget(this);
     Post(SocketEventType::Close);
+}
+
+void SocketConnection::KeepToReadRate(uint64_t payload) {
+    if (limits_.ReadRate == 0) return;  // no limit
+    // A bucket that holds one largest frame and fills at the read rate; it starts full.
+    const auto now = Clock::now();
+    const double capacity = static_cast<double>(limits_.MaxPayload);
+    const double rate = static_cast<double>(limits_.ReadRate);
+    readAllowance_ += rate * std::chrono::duration<double>(now - readCredited_).count();
+    readAllowance_ = std::min(readAllowance_, capacity) - static_cast<double>(payload);
+    readCredited_ = now;
+    if (readAllowance_ >= 0) return;
+    const auto until =
+        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(-readAllowance_ / rate));
+    std::unique_lock lock(closingMutex_);
+    closing_.wait_until(lock, until, [&] { return closed_.load(); });
 }
 
 bool SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
@@ -271,8 +375,8 @@ bool SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
                 ::poll(&p, 1, static_cast<int>(left));
                 continue;
             }
-            engine::Log::Warning("Client did not take a frame within {0} ms; closing the connection.",
-                                 limits_.Write.count());
+            CappedLog::Shared().Warning(this, "Client did not take a frame within {0} ms; closing the connection.",
+                                        limits_.Write.count());
             CloseConnection();
             return false;
         }
@@ -283,6 +387,9 @@ bool SocketConnection::WriteAll(const uint8_t* bytes, size_t size) {
 }
 
 void SocketConnection::WriteOutgoing() {
+    // Frames written together, in one buffer of the writer's own.
+    constexpr size_t kGatheredWrite = 64 * 1024;
+    ByteArray gathered;
     try {
         bool wrote = false;
         while (true) {
@@ -302,15 +409,29 @@ void SocketConnection::WriteOutgoing() {
                 bytes = std::move(outgoing_.front());
                 outgoing_.pop_front();
                 outgoingBytes_ -= bytes->size();
+                // Small frames that wait behind it go out in the same write: a busy server
+                // sends every client many events a millisecond, and each write costs a system
+                // call and a segment, for the client's side as well as the game's.
+                if (!outgoing_.empty() && bytes->size() + outgoing_.front()->size() <= kGatheredWrite) {
+                    gathered.assign(bytes->begin(), bytes->end());
+                    while (!outgoing_.empty() && gathered.size() + outgoing_.front()->size() <= kGatheredWrite) {
+                        const ByteArray& next = *outgoing_.front();
+                        gathered.insert(gathered.end(), next.begin(), next.end());
+                        outgoingBytes_ -= next.size();
+                        outgoing_.pop_front();
+                    }
+                    bytes.reset();
+                }
                 writing_ = true;
             }
-            const bool written = WriteAll(bytes->data(), bytes->size());
+            const bool written =
+                bytes ? WriteAll(bytes->data(), bytes->size()) : WriteAll(gathered.data(), gathered.size());
             writing_ = false;
             if (!written) return;
             wrote = true;
         }
     } catch (const SocketError& e) {
-        engine::Log::Warning("Socket exception: {0}", e.what());
+        CappedLog::Shared().Warning(this, "Socket exception: {0}", e.what());
         CloseConnection();
     }
 }
@@ -330,8 +451,8 @@ void SocketConnection::SendFrameBytes(std::shared_ptr<const ByteArray> bytes) {
         }
     }
     if (overflow) {
-        engine::Log::Warning("Client let more than {0} bytes pile up unread; closing the connection.",
-                             limits_.MaxOutgoing);
+        CappedLog::Shared().Warning(this, "Client let more than {0} bytes pile up unread; closing the connection.",
+                                    limits_.MaxOutgoing);
         CloseConnection();
         return;
     }
@@ -377,6 +498,11 @@ void SocketConnection::CloseConnection() {
         outgoingBytes_ = 0;
     }
     outgoingReady_.notify_all();
+    {
+        // Under its lock, so that a reader keeping to the read rate cannot miss it.
+        std::lock_guard lock(closingMutex_);
+    }
+    closing_.notify_all();
     if (slots_ && holdsSlot_.exchange(false)) slots_->Release();
     // Shutting down wakes the reader thread; the descriptor is closed only when the connection
     // is destroyed, so it cannot be reused under a thread still using it.

@@ -28,9 +28,20 @@ namespace game {
 struct SocketLimits {
     // From connecting to the end of the upgrade request.
     std::chrono::milliseconds Handshake{5000};
+    // From a frame's first byte to its last: a client that stops inside a frame is dropped.
+    std::chrono::milliseconds Frame{5000};
+    // When every connection is taken, a client that completes its handshake takes the place of
+    // the one that has gone longest without sending a frame, if that is longer than this.
+    std::chrono::milliseconds Idle{30000};
     // The upgrade request, up to and including its blank line.
     size_t MaxRequest = 16 * 1024;
     uint64_t MaxPayload = MaxFramePayload;
+    // The payload bytes a second taken from one client, once it has sent a whole largest frame
+    // at once: what it sends faster waits in its stream, and its reader thread, asleep, leaves
+    // the processor to the game. Unmasking, decoding and reading a mebibyte costs a millisecond
+    // or more, so 64 clients sending large texts flat out would otherwise keep every core busy
+    // while the game waits for its turn. 0: no limit.
+    uint64_t ReadRate = 256 * 1024;
     // For writing one whole frame; a client that does not take it in time is dropped.
     std::chrono::milliseconds Write{1000};
     // Bytes waiting in the outgoing queue; a client that lets more pile up is dropped. A single
@@ -44,9 +55,12 @@ struct SocketLimits {
     std::chrono::microseconds Linger{1000};
 };
 
+class SocketConnection;
+
 // The open connections one server allows. A connection takes a slot when its handshake has
 // succeeded, just before its reply, and gives it back when it closes; a client that finds no
-// slot is refused. Shared by the listener's connections; safe from any thread.
+// slot closes the connection idle longest, when one has been idle long enough, or is refused.
+// Shared by the listener's connections; safe from any thread.
 class ConnectionSlots {
 public:
     explicit ConnectionSlots(size_t capacity) : capacity_(capacity) {}
@@ -54,10 +68,16 @@ public:
     void Release();
     size_t Taken() const { return taken_.load(); }
     size_t Capacity() const { return capacity_; }
+    // A connection that holds a slot, so that a newcomer may find it idle.
+    void Hold(const std::shared_ptr<SocketConnection>& connection);
+    // The open connection that has gone longest without a frame, if that is at least `idle`.
+    std::shared_ptr<SocketConnection> LongestIdle(std::chrono::milliseconds idle);
 
 private:
     const size_t capacity_;
     std::atomic<size_t> taken_{0};
+    std::mutex heldMutex_;
+    std::vector<std::weak_ptr<SocketConnection>> held_;
 };
 
 // Create with std::make_shared: the connection's thread and its events keep it alive.
@@ -107,6 +127,10 @@ public:
     bool IsClosed() const { return closed_.load(); }
     // Upgraded: past its handshake (and still so once closed).
     bool IsEstablished() const { return established_.load(); }
+    // When the client's last frame arrived (its upgrade, before the first).
+    std::chrono::steady_clock::time_point LastFrame() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastFrame_.load()));
+    }
     // Bytes queued and not yet taken by the writer.
     size_t QueuedBytes() const;
     // Nothing queued and nothing being written: everything sent so far is in the socket.
@@ -115,11 +139,20 @@ public:
 private:
     class Reader;
     void Post(SocketEventType type, std::optional<std::string> data = std::nullopt);
+    // Establish's three steps. Each closes the connection (logged where the client is at fault)
+    // when it fails: the request, read within the limits and taken from the stream; its check,
+    // the slot and the 101 reply; the writer's thread.
+    std::optional<std::string> ReadUpgradeRequest();
+    bool Upgrade(const std::string& request);
+    bool StartWriter();
     // False when the connection was closed under the write or for it (logged).
     bool WriteAll(const uint8_t* bytes, size_t size);
     // The writer thread's body: queued frames, oldest first, until the connection closes.
     void WriteOutgoing();
     static void EndThread(std::thread& thread);
+    // After a frame of `payload` bytes: waits, unless the connection closes, while the client is
+    // ahead of the read rate.
+    void KeepToReadRate(uint64_t payload);
 
     const int client_;
     const std::weak_ptr<ISocketEventSink> server_;
@@ -137,6 +170,13 @@ private:
     std::atomic<bool> closed_{false};
     std::atomic<bool> established_{false};
     std::atomic<bool> holdsSlot_{false};
+    std::atomic<std::chrono::steady_clock::rep> lastFrame_{0};
+    // The read rate's allowance: bytes the client may still send at once, as of readCredited_.
+    // The connection's thread alone uses them.
+    double readAllowance_ = 0;
+    std::chrono::steady_clock::time_point readCredited_;
+    std::mutex closingMutex_;
+    std::condition_variable closing_;  // woken by CloseConnection
 };
 
 }  // namespace game

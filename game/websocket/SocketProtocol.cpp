@@ -1,10 +1,11 @@
 #include "game/websocket/SocketProtocol.h"
 
-#include <openssl/evp.h>
-
 #include <stdexcept>
 
+#include <openssl/evp.h>
+
 #include "engine/core/Log.h"
+#include "game/websocket/CappedLog.h"
 #include "game/websocket/Utf8.h"
 
 namespace game {
@@ -19,7 +20,7 @@ const std::string* Find(const RequestHeader& r, const char* name) {
 }
 
 bool Refuse(const char* message) {
-    engine::Log::Warning("{0}", message);
+    if (CappedLog::Shared().Allow(message, nullptr, CappedLog::Clock::now())) engine::Log::Warning("{0}", message);
     return false;
 }
 
@@ -84,7 +85,8 @@ bool SocketProtocol::CheckOrigin(const RequestHeader& request) {
     for (const auto& [name, value] : request.Headers) {
         if (!EqualsIgnoreCase(name, "Origin")) continue;
         if (IsLoopbackOrigin(value)) continue;
-        engine::Log::Warning("Request comes from an origin that is not on this device: {0}", Printable(value));
+        CappedLog::Shared().Warning(nullptr, "Request comes from an origin that is not on this device: {0}",
+                                    Printable(value));
         return false;
     }
     return true;

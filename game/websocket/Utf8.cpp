@@ -65,6 +65,11 @@ std::string DecodeUtf8(const uint8_t* data, size_t size) {
     std::string out;
     out.reserve(size);
     for (size_t i = 0; i < size;) {
+        // A run of ASCII is itself; a client's texts are mostly nothing else.
+        size_t ascii = i;
+        while (ascii < size && data[ascii] < 0x80) ++ascii;
+        out.append(reinterpret_cast<const char*>(data + i), ascii - i);
+        if ((i = ascii) == size) break;
         auto [cp, length] = Next(data + i, size - i);
         AppendUtf8(out, cp == kInvalid ? U'\uFFFD' : cp);
         i += length;

@@ -5,15 +5,14 @@
 // board clearing halves the orbs in the play field's update snapshots; the privacy panel opens
 // from the title screen and reads its documents from their start. Screenshots go to the build
 // folder's screenshots/.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -47,6 +46,13 @@ using namespace engine;
 
 // The player's fixture with the real scenes (the play field itself, not a stand-in), physics,
 // and the simulated host with advertising on.
+// A text view's lines as drawn in the last frame (a screenshot draws one).
+std::string Shown(const GameObject& view) {
+    std::string out;
+    for (const std::string& line : view.GetComponent<Text>()->LaidOutLines()) out += line;
+    return out;
+}
+
 class AdsPlayerTest : public menutest::PlayerFixture {
 protected:
     void SetUp() override {
@@ -73,8 +79,8 @@ protected:
     void Seconds(double s) { engine_.StepSeconds(s); }
 
     Nerith::AdModule::ChestPanel* Chest() {
-        auto* manager = Nerith::AdModule::AdModuleManager::HasInstance() ? Nerith::AdModule::AdModuleManager::Instance()
-                                                                          : nullptr;
+        auto* manager =
+            Nerith::AdModule::AdModuleManager::HasInstance() ? Nerith::AdModule::AdModuleManager::Instance() : nullptr;
         return manager ? manager->currentChestPanel.Get() : nullptr;
     }
     GameObject* ShuffleLock() {
@@ -113,6 +119,8 @@ TEST_F(AdsPlayerTest, TheChestFillsItsVideoPlaysAndPaysAndTheUnlockOutlivesARest
               "恭喜你解锁新功能");
     EXPECT_FALSE(ShuffleLock()->activeSelf()) << "the chest's reward unlocks the shuffle";
     Screenshot("ads-chest-open-en");
+    // The rules' text stays theirs; the player reads it in the chosen language.
+    EXPECT_EQ(Shown(chest->TipRewardPanel->transform().Find("RewardText")->gameObject()), "You unlocked a new tool!");
     Click(Named("Ok"));
     EXPECT_FALSE(chest->gameObject().activeSelf());
 
@@ -136,6 +144,7 @@ TEST_F(AdsPlayerTest, ARewardButtonOffersAVideoThroughTheDialogAndAnEarlyCloseKe
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->transform().Find("Text_Dialog")->gameObject().GetComponent<Text>()->text, "观看视频解锁");
     Screenshot("ads-reward-dialog-en");
+    EXPECT_EQ(Shown(dialog->transform().Find("Text_Dialog")->gameObject()), "Watch a video to unlock it.");
 
     // Watch, then close the video early: nothing is paid, game time runs again.
     Click(Named("Button_Yes"));
@@ -153,6 +162,66 @@ TEST_F(AdsPlayerTest, ARewardButtonOffersAVideoThroughTheDialogAndAnEarlyCloseKe
     Seconds(3.5);
     EXPECT_FALSE(ShuffleLock()->activeSelf());
     EXPECT_EQ(game::PlayerPrefs::GetInt("ShuffleTool"), 1);
+}
+
+// Esc (or Back) over an advertising dialog is its "No, thanks", and only that: the pause window
+// stays closed, no video plays; the next Esc pauses as ever.
+TEST_F(AdsPlayerTest, EscDeclinesTheAdvertisingDialogsWithoutOpeningThePauseWindow) {
+    Start("Main");
+    if (auto* chest = Chest()) chest->ClosePanel();
+    engine_.StepFrames(2);
+    auto* ads = game::AdEmpty::Instance();
+    ASSERT_NE(ads, nullptr);
+    const size_t calls = host_->Calls().size();
+
+    Click(Named("ShuffleLock"));
+    ASSERT_NE(Named("RewardDialog"), nullptr);
+    Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(Named("RewardDialog"), nullptr) << "Esc did not decline the reward";
+    EXPECT_EQ(Popups().ActivePopupsCount(), 0) << "the pause window opened in the same press";
+    EXPECT_EQ(host_->Current(), nullptr);
+    EXPECT_TRUE(ShuffleLock()->activeSelf());
+
+    // The loop dialog's decline shows its interstitial, as the button does.
+    ads->ShowLoopDialog();
+    engine_.StepFrames(1);
+    ASSERT_NE(Named("LoopDialog"), nullptr);
+    Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(Named("LoopDialog"), nullptr);
+    EXPECT_EQ(Popups().ActivePopupsCount(), 0);
+    ASSERT_GT(host_->Calls().size(), calls);
+    EXPECT_EQ(host_->Calls().back(), "ADShowChaPing");
+
+    Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(Popups().IsActive(game::PopupType::Pause));
+}
+
+// While the chest is shown the pointer is the chest's: moved and clicked beside the jar it leaves
+// the dropper where it stands; once the chest closes, the pointer takes the dropper again.
+TEST_F(AdsPlayerTest, ThePointerBesideTheChestLeavesTheDropper) {
+    Start("Main");
+    auto* chest = Chest();
+    ASSERT_NE(chest, nullptr);
+    ASSERT_TRUE(chest->gameObject().activeSelf());
+    auto* player = engine_.scenes().FindObjectOfType<game::PlayerController>();
+    ASSERT_NE(player, nullptr);
+    const float stood = player->Position();
+    // Beside the jar, on the chest's dimmed backdrop, left of its frame.
+    const Vec2 beside{Width * 0.12f, Height * 0.5f};
+    MouseMove(beside);
+    engine_.StepFrames(2);
+    Mouse(beside, true);
+    engine_.StepFrames(1);
+    Mouse(beside, false);
+    engine_.StepFrames(3);
+    EXPECT_FLOAT_EQ(player->Position(), stood) << "the pointer got past the chest";
+    EXPECT_TRUE(chest->gameObject().activeSelf());
+
+    chest->ClosePanel();
+    engine_.StepFrames(2);
+    MouseMove(beside + Vec2{4, 0});
+    engine_.StepFrames(2);
+    EXPECT_LT(player->Position(), stood - 1) << "the pointer no longer takes the dropper";
 }
 
 TEST_F(AdsPlayerTest, ClearingHalfTheBoardHalvesTheOrbsInTheUpdateSnapshots) {

@@ -1,5 +1,7 @@
 // The character picker on the title screen, played with keys and the mouse, the chosen character
 // in the next game, and the play field's fireworks, with screenshots of both.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "content/Audio.h"
@@ -9,10 +11,13 @@
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Localization.h"
 #include "engine/render/Animator.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/audio/AudioController.h"
 #include "game/playfield/CharacterSelect.h"
@@ -101,6 +106,61 @@ TEST_F(Characters, WithOnlyTheFirstThereIsNoChoice) {
     EXPECT_EQ(LoudestMusic(), "ZandriTheme");
 }
 
+std::string TextOf(GameObject* labelled) {
+    auto* t = labelled ? labelled->GetComponentInChildren<Text>() : nullptr;
+    return t ? t->text : "<none>";
+}
+
+// The picker's name as drawn in the last frame (a screenshot draws one; the rules set the
+// character's own name, the player reads another).
+std::string ShownName(GameObject* name) {
+    auto lines = name->GetComponent<Text>()->LaidOutLines();
+    std::string out;
+    for (const std::string& l : lines) out += l;
+    return out;
+}
+
+// A fresh profile: the second character shows below the card as a silhouette with what unlocks
+// it, in the player's language, and stays out of reach of every swap.
+TEST_F(Characters, ALockedCharacterShowsAsASilhouetteWithWhatUnlocksIt) {
+    Start("Menu");
+    game::CharacterSelect& picker = Picker();
+    GameObject* locked = Named("Locked", "CharacterSelect");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->activeInHierarchy());
+    EXPECT_EQ(TextOf(&locked->transform().Find("Hint")->gameObject()), "Make a level-11 orb with Zandri to unlock");
+    // The character's outline in one flat colour: every pixel that shows is the same ink.
+    auto* silhouette = locked->transform().Find("Silhouette")->gameObject().GetComponent<Image>();
+    ASSERT_NE(silhouette->sprite, nullptr);
+    const Sprite& original = *content::EvilZandri()->Default;
+    ASSERT_EQ(silhouette->sprite->pixels().size(), original.pixels().size());
+    int opaque = 0;
+    for (size_t i = 0; i < original.pixels().size(); ++i) {
+        uint32_t p = silhouette->sprite->pixels()[i], o = original.pixels()[i];
+        EXPECT_EQ(p >> 24, o >> 24);
+        if (p >> 24 == 255) {
+            ++opaque;
+            EXPECT_EQ(p & 0xFFFFFF, 0x3B2F4Au);
+        }
+    }
+    EXPECT_GT(opaque, 1000);
+    Screenshot("picker-locked-en");  // draws the frame
+    EXPECT_EQ(ShownName(Named("Name", "CharacterSelect")), "Zandri");
+
+    Key(SDL_SCANCODE_E);
+    Key(SDL_SCANCODE_Q);
+    EXPECT_EQ(picker.AvailableCharacters.size(), 1u);
+    EXPECT_EQ(Chosen(), content::Zandri());
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "profile.json")) << "showing it stores nothing";
+
+    Localization::SetSelectedLocale({"zh-Hans", "简体中文"});
+    Frame();
+    EXPECT_EQ(TextOf(&locked->transform().Find("Hint")->gameObject()), "用赞德里合成一个 11 级球即可解锁");
+    Screenshot("picker-locked-zh");
+    EXPECT_EQ(ShownName(Named("Name", "CharacterSelect")), "赞德里");
+    Localization::SetSelectedLocale({"en", "English"});
+}
+
 TEST_F(Characters, KeysAndArrowsCycleTheUnlockedOnesAndTheGameTakesTheChoice) {
     Unlocked({game::CharacterFlag::Zandri, game::CharacterFlag::EvilZandri});
     Start("Menu");
@@ -110,6 +170,7 @@ TEST_F(Characters, KeysAndArrowsCycleTheUnlockedOnesAndTheGameTakesTheChoice) {
     EXPECT_EQ(ControlsAlpha(), 1);
 
     log_.Clear();
+    EXPECT_FALSE(picker.transform().Find("Locked")->gameObject().activeSelf()) << "nothing left to unlock";
     Key(SDL_SCANCODE_E);
     EXPECT_TRUE(log_.Contains("EvilZandri (Character)"));
     EXPECT_EQ(Chosen(), content::EvilZandri());
@@ -126,6 +187,7 @@ TEST_F(Characters, KeysAndArrowsCycleTheUnlockedOnesAndTheGameTakesTheChoice) {
     Settle(1.5);
     EXPECT_EQ(LoudestMusic(), "EvilZandriTheme");
     Screenshot("picker-evil");
+    EXPECT_EQ(ShownName(Named("Name", "CharacterSelect")), "Evil Zandri");
 
     // Behind an open popup the picker stays as it is.
     Click(Named("Settings", "HomeMenu"));
@@ -208,7 +270,11 @@ TEST_F(Characters, AMergedOrbPopsItsPictureOnlyAndAnUnlockIsAnnounced) {
     GameObject* banner = Named("UnlockNotice");
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->GetComponent<CanvasGroup>()->alpha, 1.0f);
-    EXPECT_EQ(banner->GetComponentInChildren<Text>()->text, "New character unlocked: EvilZandri!");
+    // The character by the name the player reads, in the player's language.
+    EXPECT_EQ(banner->GetComponentInChildren<Text>()->text, "New character unlocked: Evil Zandri!");
+    Localization::SetSelectedLocale({"zh-Hans", "简体中文"});
+    EXPECT_EQ(banner->GetComponentInChildren<Text>()->text, "解锁新角色：邪恶赞德里！");
+    Localization::SetSelectedLocale({"en", "English"});
     EXPECT_EQ(backend_->PlaysOf("Unlocked").size(), 1u);
     EXPECT_FALSE(CanvasGroup::BlocksRaycastsOf(*banner));  // a click on it still drops an orb
     Screenshot("unlock-notice");

@@ -2,7 +2,6 @@
 // rests outside the jar's region, and calms down once none does.
 #include <gtest/gtest.h>
 
-#include "tests/content/RealScenes.h"
 #include "content/PlayField.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -10,6 +9,7 @@
 #include "game/playfield/FruitCollision.h"
 #include "game/playfield/FruitsController.h"
 #include "game/playfield/PlayArea.h"
+#include "tests/content/RealScenes.h"
 
 using namespace engine;
 

@@ -1,11 +1,12 @@
 // Every visible text in the player's language: the loss window in English, the play field's
 // own labels in Chinese; the language chosen on the title screen is the one the next run
 // starts in, kept beside config.json without touching it.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "tests/content/RealScenes.h"
 #include "content/Strings.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/ui/Button.h"
@@ -13,6 +14,7 @@
 #include "game/records/Events.h"
 #include "game/scenes/LooseWindow.h"
 #include "game/scenes/PopupController.h"
+#include "tests/content/RealScenes.h"
 
 using namespace engine;
 
@@ -78,12 +80,35 @@ TEST_F(Language, TheNextRunStartsInTheLanguageChosenInThisOne) {
     Load("Menu");
     EXPECT_EQ(UiText("Play"), "开始游戏");
 
-    // A file that names no language we offer is ignored.
-    test::WriteBytes(folder_ / content::LanguageFile, "../../etc\n");
-    Localization::Reset();
-    content::RegisterStrings();
-    ASSERT_TRUE(Localization::SelectedLocale());
-    EXPECT_TRUE(Localization::FindLocale(Localization::SelectedLocale()->code));
+    // A file that names no language we offer, or cannot be read, is not used and is kept under
+    // another name, so that the next choice does not replace it.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"no language we offer", [](auto& p) { test::WriteBytes(p, "../../etc\n"); }},
+        {"too long for a code", [](auto& p) { test::WriteBytes(p, std::string(100, 'x')); }},
+        {"a folder", [](auto& p) { std::filesystem::create_directory(p); }},
+    };
+    const auto path = folder_ / content::LanguageFile;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(path);
+        engine::LogCapture log;
+        Localization::Reset();
+        content::RegisterStrings();
+        ASSERT_TRUE(Localization::SelectedLocale());
+        EXPECT_TRUE(Localization::FindLocale(Localization::SelectedLocale()->code));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+        std::vector<std::filesystem::path> aside;
+        for (auto& e : std::filesystem::directory_iterator(folder_.Path()))
+            if (e.path().filename().string().rfind("language.txt.unreadable-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find(aside[0].string()), std::string::npos) << log.Lines()[0];
+        std::filesystem::remove_all(aside[0]);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The orbs' colours: every level its own hue, so two levels are never taken for each other,
 // and neighbouring levels (the ones that sit together in a jar) far apart.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "content/OrbArt.h"
 
@@ -12,7 +12,9 @@ namespace {
 float Hue(engine::Color c) {
     float max = std::max({c.r, c.g, c.b}), min = std::min({c.r, c.g, c.b}), d = max - min;
     if (d <= 0) return 0;
-    float h = max == c.r ? std::fmod((c.g - c.b) / d + 6, 6.0f) : max == c.g ? (c.b - c.r) / d + 2 : (c.r - c.g) / d + 4;
+    float h = max == c.r   ? std::fmod((c.g - c.b) / d + 6, 6.0f)
+              : max == c.g ? (c.b - c.r) / d + 2
+                           : (c.r - c.g) / d + 4;
     return 60 * h;
 }
 

@@ -2,10 +2,6 @@
 // The game's real title screen and play-scene popups, as the scene data builds them, in an
 // offscreen 1280 x 720 frame with the input system reading SDL's queue: tests press keys,
 // click the mouse and take the window's focus as a player does, and save screenshots.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,7 +9,9 @@
 #include <string>
 #include <tuple>
 
-#include "tests/support/Screenshots.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "content/MainPopups.h"
 #include "content/MenuScene.h"
 #include "content/PopupControllers.h"
@@ -35,6 +33,7 @@
 #include "game/scenes/SceneController.h"
 #include "tests/support/AdsTestSupport.h"
 #include "tests/support/Guards.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
 
 namespace menutest {
@@ -75,9 +74,7 @@ protected:
             content::BuildMainPopups(s);
         });
     }
-    void TearDown() override {
-        engine_.RemoveSystem(input_.get());
-    }
+    void TearDown() override { engine_.RemoveSystem(input_.get()); }
 
     void Start(const std::string& scene) {
         engine_.scenes().LoadScene(scene);

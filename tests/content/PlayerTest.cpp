@@ -1,11 +1,10 @@
 // The title screen and the play scene's popups played with keys, mouse and window focus, and
 // the screenshots of the title, the settings window and the loss window in both languages.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <iterator>
 
-#include "tests/content/PlayerFixture.h"
+#include <gtest/gtest.h>
+
 #include "engine/render/Animator.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -16,6 +15,7 @@
 #include "game/scenes/OverlayController.h"
 #include "game/settings/SettingsController.h"
 #include "game/settings/SettingsWindow.h"
+#include "tests/content/PlayerFixture.h"
 
 using namespace menutest;
 using game::PopupType;
@@ -208,12 +208,23 @@ TEST_F(Player, TheTutorialOpensFromTheTitleAndCanBeDismissedForGood) {
     ASSERT_TRUE(Popups().IsActive(PopupType::Tutorial));
     // The mouse is shown beside the keys.
     EXPECT_EQ(TextOf(Named("MouseCaption", "TutorialWindow")), "Move the mouse, click to drop");
+    // Its caption says how the pointer drops in the mode the settings choose, also when the
+    // choice changes while the tutorial is open, in either language.
+    auto& settings = game::SettingsController::Instance()->Settings();
+    settings.MouseControlIsDrag().SetValue(true);
+    Frame();
+    EXPECT_EQ(TextOf(Named("MouseCaption", "TutorialWindow")), "Drag, let go to drop");
+    Screenshot("ui-tutorial-drag-en");
     Localization::SetSelectedLocale(Chinese);
     Frame();
+    EXPECT_EQ(TextOf(Named("MouseCaption", "TutorialWindow")), "按住左右拖动，松开投下");
+    Screenshot("ui-tutorial-drag-zh");
+    settings.MouseControlIsDrag().SetValue(false);
+    Frame();
+    EXPECT_EQ(TextOf(Named("MouseCaption", "TutorialWindow")), "移动鼠标，点击投下");
     Screenshot("ui-tutorial-zh");
     Localization::SetSelectedLocale(English);
 
-    auto& settings = game::SettingsController::Instance()->Settings();
     Click(Named("NeverAgain", "TutorialWindow"));
     EXPECT_FALSE(Popups().IsActive(PopupType::Tutorial));
     EXPECT_FALSE(settings.TutorialEnabled().Value());

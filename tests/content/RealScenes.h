@@ -2,14 +2,11 @@
 // The game's real scenes, as the program builds them, with a physics world and an offscreen
 // frame of a chosen size; a fresh data folder for the player's files; screenshots into the
 // build's screenshots folder.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
-#include "tests/support/Guards.h"
-#include "tests/support/Screenshots.h"
-#include "tests/support/TempFolder.h"
+#include <gtest/gtest.h>
+
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -18,6 +15,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "tests/support/Guards.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/TempFolder.h"
 
 namespace test {
 

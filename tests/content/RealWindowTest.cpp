@@ -1,34 +1,28 @@
 // The game in a real window on an X display (Xvfb), as a player meets it: a window that fits
-// the display, F11 and Alt+Enter for fullscreen, the play field and the title screen inside the
-// picture at every screen shape and after a resize, the keys and a connected bot driving the
-// dropper while the mouse pointer rests over the field, and Settings -> Cancel leaving pointer
-// control as it was. Screenshots are taken of the whole display with ImageMagick's import.
+// the display, F11 and Alt+Enter for fullscreen, the play field and the title screen (every
+// control whole and apart) inside the picture at every screen shape and after a resize, the
+// keys and a connected bot driving the dropper while the mouse pointer rests over the field, and
+// Settings -> Cancel leaving pointer control as it was. Screenshots are taken of the whole
+// display with ImageMagick's import.
 //
 // CTest runs these under xvfb-run once per screen size (ORB_XVFB_SCREEN); without a display they
 // are skipped.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-#include <cairo.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
-#include "tests/content/FieldOnScreen.h"
-#include "tests/support/Guards.h"
-#include "tests/support/Screenshots.h"
-#include "tests/support/SocketTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include <SDL.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
 #include "content/Scenes.h"
 #include "engine/application/Application.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -36,12 +30,19 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "game/playfield/ChargeController.h"
 #include "game/playfield/PlayerController.h"
-#include "game/scenes/CameraScaler.h"
 #include "game/scenes/PopupController.h"
 #include "game/settings/SettingsController.h"
 #include "game/socket/SocketController.h"
+#include "tests/content/FieldOnScreen.h"
+#include "tests/content/XServer.h"
+#include "tests/support/Guards.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/SocketTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -118,7 +119,9 @@ protected:
     // The whole display as the X server shows it, saved under the build's screenshots.
     std::filesystem::path Capture(const std::string& name) {
         Frames(3);
-        SDL_Delay(100);
+        // The frames are presented; the round trip returns once the X server has carried out
+        // every request this program made, so the picture taken next holds the last of them.
+        test::WaitForXServer(Window());
         std::filesystem::path png = test::ScreenshotPath(name);
         std::string command = "import -window root '" + png.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -148,13 +151,15 @@ protected:
     }
     static void ExpectFieldInside() {
         for (const std::string& part : test::FieldParts()) EXPECT_TRUE(test::OnScreen(part)) << part;
+        if (Engine::Current().scenes().FindObjectOfType<game::PlayerController>())
+            test::ExpectControlsApart(std::to_string(Screen::width()) + "x" + std::to_string(Screen::height()));
         Camera* camera = Camera::main();
         ASSERT_NE(camera, nullptr);
         float aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
         if (aspect >= 1.777f)
             EXPECT_FLOAT_EQ(camera->orthographicSize, 5);
         else
-            EXPECT_NEAR(camera->orthographicSize * aspect, game::CameraScaler::DesignHalfWidth, 0.01f);
+            EXPECT_NEAR(camera->orthographicSize * aspect, 8.8889f, 0.01f);
     }
     std::string Size() const { return std::to_string(display_.width) + "x" + std::to_string(display_.height); }
 
@@ -173,6 +178,7 @@ TEST_F(RealWindow, FitsTheDisplayGoesFullscreenAndKeepsEverythingInsideAfterARes
     EXPECT_LE(w, display_.width);
     EXPECT_LE(h, display_.height);
     EXPECT_EQ(h > w, display_.height > display_.width);  // turned to the display's orientation
+    test::ExpectTitleApart(Size() + " title, windowed");
     Capture("window-" + Size() + "-title-windowed");
 
     // F11: the whole display.
@@ -181,31 +187,26 @@ TEST_F(RealWindow, FitsTheDisplayGoesFullscreenAndKeepsEverythingInsideAfterARes
     EXPECT_TRUE(app_->render()->fullscreen());
     auto title = Capture("window-" + Size() + "-title");
     ExpectCornersWarm(title, display_.width, display_.height);
-    for (const char* name : {"Title", "Play", "Exit"}) {
-        Rect r{};
-        for (auto* rt : Engine::Current().scenes().FindObjectsOfType<RectTransform>())
-            if (rt->gameObject().name == name) r = rt->ScreenBounds();
-        EXPECT_GE(r.x, 0) << name;
-        EXPECT_LE(r.x + r.width, static_cast<float>(display_.width)) << name;
-        EXPECT_GE(r.y, 0) << name;
-        EXPECT_LE(r.y + r.height, static_cast<float>(display_.height)) << name;
-    }
+    // Every control of the title screen and its character picker whole and apart.
+    test::ExpectTitleApart(Size() + " title");
 
     app_->engine().scenes().LoadScene("Main");
     Frames(90);
     game::PopupController::Instance()->CloseAll();  // the tutorial, entering from the title
     Frames(30);
     ExpectFieldInside();
+    // The energy bar full, so that the pictures show its signal too.
+    if (auto* charge = Engine::Current().scenes().FindObjectOfType<game::ChargeController>())
+        charge->SetValue(charge->MaximumEnergy);
+    Frames(30);
     auto field = Capture("window-" + Size() + "-field");
     ExpectCornersWarm(field, display_.width, display_.height);
 
-    // A game under way, for the README's pictures (of the two shapes it shows): orbs dropped
+    // A game under way, for the pictures of the README and of docs/screens.md: orbs dropped
     // across the jar, some merging.
     auto* player = Engine::Current().scenes().FindObjectOfType<game::PlayerController>();
     ASSERT_NE(player, nullptr);
-    const bool pictured = Size() == "1920x1080" || Size() == "1080x1920";
     for (float x : {-2.6f, 2.4f, -0.8f, 1.1f, -2.0f, 0.3f, 2.8f, -1.4f}) {
-        if (!pictured) break;
         player->SetPosition(x);
         Frames(2);
         player->Drop();
@@ -226,6 +227,40 @@ TEST_F(RealWindow, FitsTheDisplayGoesFullscreenAndKeepsEverythingInsideAfterARes
     FramesUntilScreenIs(rw, rh);
     ExpectFieldInside();
     Capture("window-" + Size() + "-field-resized");
+}
+
+TEST_F(RealWindow, AltEnterOverThePauseWindowOnlySwitchesFullscreenAndEscClosesTheSettings) {
+    Open("Main");
+    auto* popups = game::PopupController::Instance();
+    ASSERT_NE(popups, nullptr);
+    popups->CloseAll();
+    Frames(5);
+    auto* player = Engine::Current().scenes().FindObjectOfType<game::PlayerController>();
+    PushKey(SDL_SCANCODE_ESCAPE);  // opens the pause window, and does not close it again
+    Frames(10);
+    ASSERT_TRUE(popups->IsActive(game::PopupType::Pause));
+    PushKey(SDL_SCANCODE_DOWN);  // Continue -> Restart
+    Frames(10);
+    auto* selected = EventSystem::current()->currentSelectedGameObject();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_EQ(selected->name, "Restart");
+
+    PushKey(SDL_SCANCODE_RETURN, KMOD_LALT);
+    FramesUntilScreenIs(display_.width, display_.height);
+    EXPECT_TRUE(app_->render()->fullscreen());
+    Frames(30);
+    // The same game, still paused: the key went to the window only.
+    EXPECT_EQ(Engine::Current().scenes().FindObjectOfType<game::PlayerController>(), player);
+    EXPECT_TRUE(popups->IsActive(game::PopupType::Pause));
+    Capture("window-" + Size() + "-pause-fullscreen");
+
+    // Settings over the pause window: Esc cancels them and leaves the pause window open.
+    popups->SetActive(true, {game::PopupType::Settings});
+    Frames(10);
+    PushKey(SDL_SCANCODE_ESCAPE);
+    Frames(10);
+    EXPECT_FALSE(popups->IsActive(game::PopupType::Settings));
+    EXPECT_TRUE(popups->IsActive(game::PopupType::Pause));
 }
 
 TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsThePointer) {
@@ -268,8 +303,12 @@ TEST_F(RealWindow, KeysAndABotDriveTheDropperWhileThePointerRestsAndCancelKeepsT
     posix_spawn_file_actions_init(&io);
     posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, botLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&io, STDOUT_FILENO, STDERR_FILENO);
-    char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>("-2.5"), const_cast<char*>("1"), const_cast<char*>(port.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("/usr/bin/python3"),
+                    const_cast<char*>(script.c_str()),
+                    const_cast<char*>("-2.5"),
+                    const_cast<char*>("1"),
+                    const_cast<char*>(port.c_str()),
+                    nullptr};
     pid_t bot = 0;
     ASSERT_EQ(posix_spawn(&bot, argv[0], &io, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&io);

@@ -1,17 +1,24 @@
-// The real scenes in offscreen frames of every common shape: the play field's jar, floor and
-// panels inside the picture with the camera fitted to the shape, backgrounds that cover it
-// unstretched, popups that fit the screen and keep a readable size, the title screen's parts
-// inside the picture and round; screenshots of each for the build's screenshots folder.
+// The real scenes in offscreen frames of every common shape, from 9:21 upright to 21:9: the play
+// field's jar, floor and panels inside the picture with the camera fitted to the shape, every
+// control of the field (score, next, energy bar, wheel, tools, pause) whole inside the view and
+// apart from the others and from the jar, also after a resize, the full energy bar's signal,
+// backgrounds that cover the picture unstretched, popups that fit the screen and keep a readable
+// size, the title screen's controls and its character picker whole inside the picture and apart
+// in both languages, its decorations round; screenshots of each for the build's screenshots folder.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "tests/content/FieldOnScreen.h"
-#include "tests/content/RealScenes.h"
+#include "content/FieldLayout.h"
+#include "engine/render/TextRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/scenes/CameraScaler.h"
+#include "game/playfield/ChargeController.h"
 #include "game/scenes/PopupController.h"
+#include "tests/content/FieldOnScreen.h"
+#include "tests/content/RealScenes.h"
 
 using namespace engine;
 
@@ -34,8 +41,8 @@ protected:
         const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
         if (r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "(" << r.x << ", " << r.y << ") + " << r.width << " x " << r.height
-                                             << " outside " << w << " x " << h;
+        return ::testing::AssertionFailure()
+               << "(" << r.x << ", " << r.y << ") + " << r.width << " x " << r.height << " outside " << w << " x " << h;
     }
     // The picture's colour at the four corners of the screen.
     void ExpectCornersDrawn(Color clear) {
@@ -47,7 +54,6 @@ protected:
                 << "the clear colour shows at " << x << ", " << y;
         }
     }
-
 };
 
 TEST_P(ScreenShapes, PlayFieldShowsTheWholeJarAndEveryPanel) {
@@ -59,7 +65,7 @@ TEST_P(ScreenShapes, PlayFieldShowsTheWholeJarAndEveryPanel) {
         EXPECT_FLOAT_EQ(camera->orthographicSize, 5);
     } else {
         // The design width still fits.
-        EXPECT_NEAR(camera->orthographicSize * aspect, game::CameraScaler::DesignHalfWidth, 0.01f);
+        EXPECT_NEAR(camera->orthographicSize * aspect, 8.8889f, 0.01f);
     }
     for (const std::string& part : test::FieldParts()) EXPECT_TRUE(test::OnScreen(part)) << part;
 
@@ -67,6 +73,85 @@ TEST_P(ScreenShapes, PlayFieldShowsTheWholeJarAndEveryPanel) {
     camera->backgroundColor = Color{1, 0, 1, 1};
     Screenshot("field");
     ExpectCornersDrawn(camera->backgroundColor);
+}
+
+TEST_P(ScreenShapes, EveryControlLiesWholeInsideTheViewApartFromTheOthers) {
+    Load("Main");
+    test::ExpectControlsApart(GetParam().Name());
+    // An upright screen uses the band above the jar; the wide ones keep the columns.
+    auto* layout = Engine::Current().scenes().FindObjectOfType<content::FieldLayout>();
+    ASSERT_NE(layout, nullptr);
+    const float aspect = static_cast<float>(GetParam().width) / static_cast<float>(GetParam().height);
+    if (aspect <= 0.8f) {
+        EXPECT_EQ(layout->Current(), content::FieldLayout::Arrangement::Band);
+    }
+    if (aspect >= 1.3f) {
+        EXPECT_EQ(layout->Current(), content::FieldLayout::Arrangement::Columns);
+    }
+}
+
+// The tools' labels and the lock's over the shuffle tool read at one size, each on one line, at
+// every shape and in both languages, whatever each label's length.
+TEST_P(ScreenShapes, TheToolsLabelsShareOneSize) {
+    Load("Main");
+    for (const Locale& locale : {Locale{"en", "English"}, Locale{"zh-Hans", "简体中文"}}) {
+        SCOPED_TRACE(locale.code);
+        Localization::SetSelectedLocale(locale);
+        engine_.StepSeconds(0.1);
+        Screenshot("tools-" + locale.code);
+        int size = 0;
+        for (const char* name : {"ShuffleToolSlot/ShuffleTool/Label", "ShuffleToolSlot/ShuffleTool/ShuffleLock/Label",
+                                 "CleanHalfToolSlot/CleanHalfTool/Label", "CleanLowToolSlot/CleanLowTool/Label"}) {
+            SCOPED_TRACE(name);
+            Transform* t = Named("Tools")->transform().Find(name);
+            ASSERT_NE(t, nullptr);
+            auto* label = t->gameObject().GetComponent<Text>();
+            EXPECT_EQ(label->LaidOutLines().size(), 1u) << label->text;
+            if (size == 0) size = label->LaidOutPixelSize();
+            EXPECT_EQ(label->LaidOutPixelSize(), size) << label->text;
+        }
+        EXPECT_GE(size, 12);
+    }
+}
+
+// The window can take any shape while a game runs: the layout follows in the next frames, from
+// the shape the game started in to this one and back.
+TEST_P(ScreenShapes, TheLayoutFollowsAResize) {
+    const bool upright = GetParam().height > GetParam().width;
+    Screen::SetSize(upright ? 1920 : 1080, upright ? 1080 : 1920);
+    Load("Main");
+    Screen::SetSize(GetParam().width, GetParam().height);
+    engine_.StepSeconds(0.1);
+    test::ExpectControlsApart(GetParam().Name() + " after a resize");
+}
+
+// A full bar shows its glow and its label in the player's language, inside the view and apart
+// from the rest; using the energy takes both away.
+TEST_P(ScreenShapes, AFullEnergyBarSaysItIsReady) {
+    Load("Main");
+    auto* charge = Engine::Current().scenes().FindObjectOfType<game::ChargeController>();
+    auto* signal = Engine::Current().scenes().FindObjectOfType<content::ReadySignal>();
+    ASSERT_NE(charge, nullptr);
+    ASSERT_NE(signal, nullptr);
+    EXPECT_FALSE(signal->Shown());
+    EXPECT_FALSE(signal->Glow->isActiveAndEnabled());
+    EXPECT_FALSE(signal->Label->isActiveAndEnabled());
+    charge->SetValue(charge->MaximumEnergy);
+    engine_.StepSeconds(0.5);
+    EXPECT_TRUE(signal->Shown());
+    EXPECT_TRUE(signal->Glow->isActiveAndEnabled());
+    EXPECT_TRUE(signal->Label->isActiveAndEnabled());
+    EXPECT_EQ(signal->Label->text, "READY!");
+    test::ExpectControlsApart(GetParam().Name() + " with a full bar");
+    Screenshot("field-ready");
+    Localization::SetSelectedLocale({"zh-Hans", "简体中文"});
+    engine_.StepSeconds(0.1);
+    EXPECT_EQ(signal->Label->text, "技能就绪");
+    test::ExpectControlsApart(GetParam().Name() + " with a full bar, in Chinese");
+    charge->SetValue(charge->MaximumEnergy - 1);
+    engine_.StepSeconds(0.1);
+    EXPECT_FALSE(signal->Shown());
+    EXPECT_FALSE(signal->Label->isActiveAndEnabled());
 }
 
 TEST_P(ScreenShapes, PopupsFitTheScreenAtAReadableSize) {
@@ -91,9 +176,41 @@ TEST_P(ScreenShapes, PopupsFitTheScreenAtAReadableSize) {
         engine_.StepSeconds(0.3);
     }
     EXPECT_TRUE(Inside(Named("PauseButton")->ScreenBounds()));
+    // The reward panels: the chest (either orientation's) and the advertising dialogs.
+    for (const char* name : {"ChestPanel_H", "ChestPanel_V", "RewardDialog", "LoopDialog"}) {
+        SCOPED_TRACE(name);
+        RectTransform* root = nullptr;
+        for (auto* rt : Engine::Current().scenes().FindObjectsOfType<RectTransform>(true))
+            if (rt->gameObject().name == name) root = rt;
+        ASSERT_NE(root, nullptr);
+        root->gameObject().SetActive(true);
+        engine_.StepSeconds(0.1);
+        EXPECT_TRUE(
+            Inside(root->transform().Find("Frame")->gameObject().GetComponent<RectTransform>()->ScreenBounds()));
+        root->gameObject().SetActive(false);
+    }
 }
 
-TEST_P(ScreenShapes, TitleScreenFitsAndStaysRound) {
+// The title screen at every shape, in both languages.
+class TitleShapes : public ScreenShapes {};
+
+TEST_P(TitleShapes, EveryControlAndThePickerLieWholeInsideTheViewApartFromTheOthers) {
+    for (const Locale& locale : {Locale{"en", "English"}, Locale{"zh-Hans", "简体中文"}}) {
+        SCOPED_TRACE(locale.code);
+        Localization::SetSelectedLocale(locale);
+        Load("Menu");
+        ASSERT_TRUE(Named("Locked")) << "a new player's title screen shows the character still to find";
+        test::ExpectTitleApart(GetParam().Name());
+        // The picker is shown at a size its texts can be read at.
+        RectTransform* card =
+            Named("CharacterSelect")->transform().Find("Panel")->gameObject().GetComponent<RectTransform>();
+        const float canvasScale = static_cast<float>(std::min(GetParam().width, GetParam().height)) / 1080;
+        EXPECT_GE(card->ScreenBounds().width, 0.55f * 400 * canvasScale);
+        Screenshot("title-" + locale.code);
+    }
+}
+
+TEST_P(TitleShapes, TitleScreenFitsAndStaysRound) {
     Load("Menu");
     for (const char* name : {"Title", "Play", "Exit", "VersionText", "Privacy", "CharacterSelect"})
         EXPECT_TRUE(Inside(Named(name)->ScreenBounds())) << name;
@@ -112,22 +229,14 @@ TEST_P(ScreenShapes, TitleScreenFitsAndStaysRound) {
 
 // The orbs that float near the title never lie over its letters or the character picker's card,
 // whatever the shape brings them in towards; at the shape the title screen is drawn for, all show.
-TEST_P(ScreenShapes, DecorationsKeepClearOfTheTitleAndThePicker) {
+TEST_P(TitleShapes, DecorationsKeepClearOfTheTitleAndThePicker) {
     Load("Menu");
-    auto letters = [&](const char* name) {
-        RectTransform* rect = Named(name);
-        auto* text = rect->gameObject().GetComponent<Text>();
-        Rect box = rect->ScreenBounds();
-        float scale = box.height / rect->size().y;
-        Vec2 ink = text->PreferredSize() * scale;
-        return Rect{box.center().x - ink.x / 2, box.center().y - ink.y / 2, ink.x, ink.y};
-    };
     auto overlap = [](const Rect& a, const Rect& b) {
         return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
     };
     RectTransform* card =
         Named("CharacterSelect")->transform().Find("Panel")->gameObject().GetComponent<RectTransform>();
-    const Rect keepClear[] = {letters("Title"), letters("Subtitle"), card->ScreenBounds()};
+    const Rect keepClear[] = {test::Letters("Title"), test::Letters("Subtitle"), card->ScreenBounds()};
     int shown = 0, all = 0;
     for (Transform* t : Named("Decorations")->transform().children()) {
         auto* image = t->gameObject().GetComponent<Image>();
@@ -143,9 +252,12 @@ TEST_P(ScreenShapes, DecorationsKeepClearOfTheTitleAndThePicker) {
     EXPECT_GE(shown, 6) << "the corners' orbs stay";
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenShapes,
-                         ::testing::Values(Shape{1920, 1080}, Shape{1280, 720}, Shape{2560, 1080}, Shape{1080, 1920},
-                                           Shape{1024, 768}),
+// From 9:21 upright to 21:9.
+const Shape Shapes[] = {{1080, 2520}, {1080, 2340}, {1080, 1920}, {500, 1000}, {1080, 1440}, {1080, 1080}, {1280, 1024},
+                        {1024, 768},  {1920, 1200}, {1920, 1080}, {1280, 720}, {2560, 1080}, {2520, 1080}};
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenShapes, ::testing::ValuesIn(Shapes),
+                         [](const auto& info) { return info.param.Name(); });
+INSTANTIATE_TEST_SUITE_P(Screens, TitleShapes, ::testing::ValuesIn(Shapes),
                          [](const auto& info) { return info.param.Name(); });
 
 }  // namespace

@@ -35,8 +35,10 @@ OPEN_CHEST = (0, -290)
 CHEST_TAP_FACE = (-150, -290)  # the chest's tap button, left of its label
 CHEST_OK = (0, -120)
 TIP_OK_FACE = (-100, -120)  # the tip panel's OK button, left of its label
-SHUFFLE_LOCK = (-770 + 135, -230)  # the lock's face, right of its label
-CLEAN_HALF = (-770, -340)
+# The tools stand beside the energy bar, in the column left of the jar, where the field's layout
+# puts them on a 16:9 screen.
+SHUFFLE_LOCK = (-609 + 135, -251)  # the lock's face, right of its label
+CLEAN_HALF = (-609, -359)
 PAUSE_BAR = (863, 455)  # a bar of the pause button in the top right corner
 
 

@@ -2,7 +2,7 @@
 disk audio driver, which writes the mixed sound to a file in real time. The title screen's
 music fades in and is heard; a master volume of 0 is silence from start to end; in a game with
 the music off, a merge driven over the bot API is heard at the moment it happens, after a
-moment of quiet.
+moment of quiet; and at the default volumes the drops and the merges stand well above the music.
 """
 import array
 import asyncio
@@ -52,6 +52,12 @@ def rms(a, start_s, end_s):
     if not part:
         return 0.0
     return math.sqrt(sum(x * x for x in part) / len(part))
+
+
+def peak(a, start_s, end_s):
+    lo, hi = int(start_s * RATE) * 2, int(end_s * RATE) * 2
+    part = a[max(0, lo):max(0, min(len(a), hi))]
+    return max((abs(x) for x in part), default=0)
 
 
 def write_config(folder, **values):
@@ -153,22 +159,124 @@ class Audio(unittest.TestCase):
                     return msg
             return None
 
+        def tail(seconds):
+            """The position of the end of the sound written so far, and the loudness of its last
+            `seconds`, read together."""
+            with open(self.out, "rb") as f:
+                size = f.seek(0, os.SEEK_END) // FRAME_BYTES * FRAME_BYTES
+                f.seek(max(0, size - int(seconds * RATE) * FRAME_BYTES))
+                part = array.array("h", f.read(size - f.tell()))
+            return size / FRAME_BYTES / RATE, math.sqrt(sum(x * x for x in part) / len(part)) if part else 0.0
+
+        async def quiet(since, seconds):
+            """The position at which the last half second written, all of it after `since`, is
+            silent: the summon's sparkle has died away. None if that never comes."""
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                at, loudness = tail(0.5)
+                if at >= since + 0.5 and loudness < 5:
+                    return at
+                await asyncio.sleep(0.05)
+            return None
+
         try:
             if await until({3}, 10) is None:  # an orb in the hand
                 return None
-            await asyncio.sleep(1.5)  # the summon's sparkle dies away
-            quiet = position()
+            quiet_at = await quiet(position(), 15)
+            if quiet_at is None:
+                return None
             await ws.send(json.dumps({"OpCode": 2}))
             for _ in range(12):
                 msg = await until({1, 3}, 4)
                 if msg is None:
                     return None
                 if msg["OpCode"] == 1:
-                    return quiet, position()
-                await asyncio.sleep(0.3)
-                await ws.send(json.dumps({"OpCode": 2}))
+                    return quiet_at, position()
+                await ws.send(json.dumps({"OpCode": 2}))  # the next orb is in the hand
         finally:
             await ws.close()
+        return None
+
+    def test_drops_and_merges_are_heard_over_the_music(self):
+        # The default volumes: the master enters the music and the effects alike, and the game
+        # plays a drop at 0.4 and a merge at 0.3 of the effects' volume while the music plays
+        # at the whole of its own. The music alone reaches about 4.5 times its running level
+        # (RMS) at its loudest moments; an effect that is plainly heard goes well past that.
+        write_config(self.dir, SocketEnabled=True, TutorialEnabled=False)
+        proc = windowed(self.dir, self.out, "--scene", "Main", "--seed", "1", "--seconds", "40", "--log", xvfb=False)
+        try:
+            heard = asyncio.run(self.drop_over_the_music(drops=8))
+        except websockets.exceptions.ConnectionClosed:
+            heard = None
+        finally:
+            proc.terminate()
+            _, err = proc.communicate(timeout=30)
+        if b"Address already in use" in err:
+            self.skipTest("another program holds the port; the drops went elsewhere")
+        self.assertIsNotNone(heard, "the game did not take the drops")
+        (quiet_from, quiet_to), drops, merges = heard
+        a = samples(self.out)
+        music = rms(a, quiet_from, quiet_to)
+        self.assertGreater(music, 150, "the music plays before the first drop")
+        drop_peaks = sorted(peak(a, t, t + 0.4) / music for t in drops)
+        self.assertGreater(drop_peaks[len(drop_peaks) // 2], 5.0,
+                           f"a drop stands above the music (peaks over its RMS: {drop_peaks})")
+        self.assertTrue(merges, "no merge within the drops")
+        merge_peaks = sorted(peak(a, t - 0.2, t + 0.4) / music for t in merges)
+        self.assertGreater(merge_peaks[len(merge_peaks) // 2], 4.0,
+                           f"a merge stands above the music (peaks over its RMS: {merge_peaks})")
+
+    async def drop_over_the_music(self, drops):
+        """Waits until the music has played a while at its level with nothing else sounding,
+        then drops `drops` orbs where the dropper stands, 1.6 s apart. Returns the audio
+        positions (in seconds) of the quiet stretch of music, of the drops and of the merges."""
+        ws = await self.connect()
+        if ws is None:
+            return None
+        merges = []
+
+        async def listen():
+            async for message in ws:
+                if json.loads(message).get("OpCode") == 1:
+                    merges.append(self.position())
+
+        listener = asyncio.create_task(listen())
+        try:
+            # The music is made on a thread of its own and fades in over a second once it
+            # starts; the stretch measured lies after that and after the first orb's sparkle.
+            deadline = time.monotonic() + 30
+            begun = None
+            while begun is None and time.monotonic() < deadline:
+                await asyncio.sleep(0.5)
+                if os.path.exists(self.out):
+                    begun = next((i for i, x in enumerate(samples(self.out)) if abs(x) > 30), None)
+            if begun is None:
+                return None
+            quiet_from = max(begun / 2 / RATE + 1.5, self.position())
+            while self.position() < quiet_from + 2.0:
+                await asyncio.sleep(0.1)
+            quiet = (quiet_from, self.position())
+            times = []
+            for _ in range(drops):
+                times.append(self.position())
+                await ws.send(json.dumps({"OpCode": 2}))
+                await asyncio.sleep(1.6)
+            await asyncio.sleep(1.0)  # the last merge's event
+            return quiet, times, merges
+        finally:
+            listener.cancel()
+            await ws.close()
+
+    def position(self):
+        return os.path.getsize(self.out) / FRAME_BYTES / RATE if os.path.exists(self.out) else 0
+
+    async def connect(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                return await websockets.connect(f"ws://127.0.0.1:{PORT}", open_timeout=2)
+            except (OSError, asyncio.TimeoutError, websockets.exceptions.InvalidHandshake):
+                await asyncio.sleep(0.2)
         return None
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """The bot environment as trainers use it, against the built program: games on free ports side by
 side, announced on standard output; the state for a client that connects; seeded lock-step runs
 that repeat byte for byte; recordings that replay to their hash; and the Gym-shaped wrapper of
-examples/gym_env.py, alone and sixteen at once, each game played to its loss.
+the orbmerge_env package attached to a running game and sixteen at once, each game played to its loss.
 
 Every game here picks a free port (--port 0), so this script runs beside the others.
 """
@@ -22,14 +22,16 @@ import websockets
 
 BIN = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge")
 SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "examples"))
-import gym_env  # noqa: E402  (the wrapper, as its users import it)
+sys.path.insert(0, os.path.join(SOURCE, "python"))
+import orbmerge_env  # noqa: E402  (the package, as PYTHONPATH=python gives it)
+from orbmerge_env.game import _read_line  # noqa: E402
 
 ANNOUNCE = re.compile(r"^orbmerge listening on ws://127\.0\.0\.1:(\d+)\n$")
 # Anything that normally takes well under a second may take this long on a slow, busy machine
 # under a sanitizer; nothing waits for it in a passing run.
 PATIENCE = 90
-UPDATE, LOOSE = 4, 5
+AVAILABLE, UPDATE, LOOSE = 3, 4, 5
+IN_HAND = 2  # an orb's State while the dropper holds it
 
 
 class Program:
@@ -49,7 +51,7 @@ class Program:
 
     def announced_port(self):
         """The port from the line on standard output (read with a deadline, not a guess)."""
-        line = gym_env.OrbmergeEnv._read_line(self.proc.stdout, PATIENCE)
+        line = _read_line(self.proc.stdout, PATIENCE)
         match = ANNOUNCE.match(line)
         if not match:
             raise AssertionError(f"no announcement, got {line!r}; log: {self.tail()}")
@@ -76,10 +78,12 @@ class Program:
         return code
 
 
-async def play(url, messages):
+async def play(url, messages, pause=0):
     """Connects to a lock-step game, then sends each message after the batch before it has
-    ended; returns every event text in order."""
+    ended (waiting `pause` seconds first, as a bot that thinks); returns every event text in
+    order."""
     texts = []
+    await asyncio.sleep(pause)
     async with websockets.connect(url, max_size=None) as ws:
         async def batch():
             while True:
@@ -89,6 +93,7 @@ async def play(url, messages):
                     return
         await batch()
         for message in messages:
+            await asyncio.sleep(pause)
             await ws.send(message)
             await batch()
     return texts
@@ -106,14 +111,14 @@ def messages_for(count):
     return out
 
 
-def lockstep_run(seed, messages, record=None):
+def lockstep_run(seed, messages, record=None, pause=0):
     args = ["--fast", "--lockstep", "--port", "0", "--seed", str(seed)]
     if record:
         args += ["--record", record]
     program = Program(*args)
     try:
         port = program.announced_port()
-        texts = asyncio.run(asyncio.wait_for(play(f"ws://127.0.0.1:{port}", messages), PATIENCE * 2))
+        texts = asyncio.run(asyncio.wait_for(play(f"ws://127.0.0.1:{port}", messages, pause), PATIENCE * 2))
     finally:
         code = program.stop()
     return texts, code
@@ -211,10 +216,39 @@ class LockStep(unittest.TestCase):
         self.assertEqual(len(updates), len(messages) + 1, "one update per batch, and one for the arrival")
 
 
+def read_recording(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f]
+
+
+def write_recording(lines, path):
+    with open(path, "w") as f:
+        f.writelines(json.dumps(line) + "\n" for line in lines)
+    return path
+
+
 class Replays(unittest.TestCase):
-    def replay(self, path):
-        return subprocess.run([BIN, "--replay", path], capture_output=True, timeout=PATIENCE * 2,
-                              stdin=subprocess.DEVNULL)
+    @classmethod
+    def setUpClass(cls):
+        """One lock-step recording that the cases below change."""
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.recorded = os.path.join(cls.folder.name, "recorded.jsonl")
+        _, code = lockstep_run(3, messages_for(30), record=cls.recorded)
+        assert code == 0, code
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def replay(self, path, env=None, timeout=PATIENCE * 2):
+        return subprocess.run([BIN, "--replay", path], capture_output=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL, env=env)
+
+    def changed(self, name, change):
+        """The recorded run with one change made to its parsed lines."""
+        lines = read_recording(self.recorded)
+        change(lines)
+        return write_recording(lines, os.path.join(self.folder.name, name + ".jsonl"))
 
     def test_a_recorded_run_replays_to_its_hash_and_a_changed_one_does_not(self):
         with tempfile.TemporaryDirectory() as d:
@@ -228,10 +262,22 @@ class Replays(unittest.TestCase):
 
             async def drop_a_few():
                 async with websockets.connect(f"ws://127.0.0.1:{port}") as ws:
-                    for _ in range(3):
-                        await ws.send('{"OpCode":1,"Arguments":[1.5,1],"Children":[{"OpCode":2}]}')
-                        await asyncio.sleep(0.5)
+                    async def in_hand(or_shown):
+                        # The next orb's arrival; the first may have come before the connection,
+                        # and then the update sent on connect shows it in the hand.
+                        while True:
+                            event = json.loads(await ws.recv())
+                            if event["OpCode"] == AVAILABLE:
+                                return
+                            orb = (event.get("Player") or {}).get("Orb") or {}
+                            if or_shown and event["OpCode"] == UPDATE and orb.get("State") == IN_HAND:
+                                return
                     try:
+                        # Each drop once an orb is in the hand; a slow machine may reach the
+                        # end of the three seconds first.
+                        for i in range(3):
+                            await in_hand(or_shown=i == 0)
+                            await ws.send('{"OpCode":1,"Arguments":[1.5,1],"Children":[{"OpCode":2}]}')
                         while True:
                             await ws.recv()
                     except websockets.exceptions.ConnectionClosed:
@@ -254,7 +300,8 @@ class Replays(unittest.TestCase):
             with open(changed, "w") as f:
                 f.writelines(json.dumps(e) + "\n" for e in entries)
             run = self.replay(changed)
-            self.assertEqual((run.returncode, run.stdout), (1, b"mismatch\n"))
+            self.assertEqual(run.returncode, 1)
+            self.assertTrue(run.stdout.startswith(b"mismatch: "), run.stdout)
 
             cut = os.path.join(d, "cut.jsonl")
             with open(cut, "w") as f:
@@ -264,39 +311,161 @@ class Replays(unittest.TestCase):
             self.assertIn(b"no end", run.stderr)
 
 
-class Wrapper(unittest.TestCase):
-    def test_reset_and_step_follow_the_gymnasium_convention(self):
-        with gym_env.OrbmergeEnv(program=BIN, max_steps=5) as env:
-            observation, info = env.reset(seed=11)
-            start = observation
-            self.assertEqual(len(observation["board"]), env.max_orbs)
-            self.assertGreaterEqual(observation["held"], 1)
-            self.assertGreaterEqual(observation["next"], 1)
-            self.assertEqual(info["score"], 0)
-            process = env.process
-            results = [env.step(x) for x in (0.0, (-2.0, False), 9.0, (1.0, True), -1.0)]
-            for observation, reward, terminated, truncated, info in results:
-                self.assertIsInstance(reward, int)
-                self.assertGreaterEqual(reward, 0)
-                self.assertFalse(terminated)
-            self.assertEqual([r[3] for r in results], [False] * 4 + [True], "truncated at max_steps")
-            self.assertEqual(results[-1][4]["steps"], 5)
-            again, _ = env.reset(seed=11)
-            self.assertEqual(again, start, "the same seed, the same start")
-            restarted, info = env.reset()  # in place: a new game in the same program
-            self.assertIs(env.process, process_after := env.process)
-            self.assertEqual(info["score"], 0)
-            self.assertEqual(restarted["board"], [[0.0, 0.0, 0.0]] * env.max_orbs, "an empty jar")
-        self.assertIsNotNone(process.poll(), "a reset with a seed starts the game anew")
-        self.assertIsNotNone(process_after.poll(), "close() ended the game it started")
+    def test_a_changed_recording_is_a_mismatch_that_names_the_part(self):
+        def first_move(lines):
+            return next(e for e in lines[1:] if "Arguments" in e.get("Text", ""))
 
+        def nudge(lines):
+            move = first_move(lines)
+            instruction = json.loads(move["Text"])
+            instruction["Arguments"][0] += 0.001
+            move["Text"] = json.dumps(instruction)
+
+        def later_step(lines):
+            first_move(lines)["Step"] += 1
+
+        def program(lines):
+            lines[0]["Program"] += "-other"
+
+        for name, change, part in (("a move's target a little elsewhere", nudge, b"messages"),
+                                   ("a step number", later_step, b"messages"),
+                                   ("the recording program's build", program, b"header")):
+            with self.subTest(name):
+                run = self.replay(self.changed(name.replace(" ", "-"), change))
+                self.assertEqual(run.returncode, 1, run.stderr[-300:])
+                self.assertEqual(run.stdout.split(b" ")[0], b"mismatch:", run.stdout)
+                self.assertIn(part, run.stdout)
+
+    def test_identical_lockstep_runs_give_the_same_hashes_however_long_the_client_waits(self):
+        with tempfile.TemporaryDirectory() as d:
+            prompt, slow = os.path.join(d, "prompt.jsonl"), os.path.join(d, "slow.jsonl")
+            lockstep_run(5, messages_for(4), record=prompt)
+            lockstep_run(5, messages_for(4), record=slow, pause=0.5)
+            ends = [read_recording(path)[-1] for path in (prompt, slow)]
+            self.assertLess(ends[0]["Frames"], ends[1]["Frames"], "waiting for the bot took frames")
+            for key in ("Steps", "Hash", "Header", "Messages"):
+                self.assertEqual(ends[0].get(key), ends[1].get(key), key)
+            self.assertEqual(self.replay(slow).stdout, b"match\n")
+
+    def test_frames_that_took_many_texts_from_two_clients_replay_to_their_end(self):
+        """A real-time run whose frames each dispatched more text than one connection may queue:
+        two clients that each send a burst of texts at once, as fast as the game reads them."""
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "two.jsonl")
+            game = Program("--port", "0", "--seconds", "3", "--record", path)
+            port = game.announced_port()
+            # Large texts, since a connection reads about a thousand a second. Masked with a zero
+            # key, so the frame holds the text as it is.
+            text = json.dumps({"OpCode": 0, "Padding": "x" * 100_000}).encode()
+            burst = (bytes([0x81, 0xFF]) + len(text).to_bytes(8, "big") + b"\0\0\0\0" + text) * 60
+            clients = [socket.create_connection(("127.0.0.1", port), timeout=PATIENCE) for _ in range(2)]
+            try:
+                for c in clients:
+                    c.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+                    reply = b""
+                    while b"\r\n\r\n" not in reply:
+                        reply += c.recv(4096)
+                    self.assertTrue(reply.startswith(b"HTTP/1.1 101"), reply)
+                senders = [threading.Thread(target=c.sendall, args=(burst,)) for c in clients]
+                for t in senders:
+                    t.start()
+                for t in senders:
+                    t.join(PATIENCE)
+                self.assertEqual(game.proc.wait(timeout=PATIENCE), 0)
+            finally:
+                for c in clients:
+                    c.close()
+                game.stop()
+            per_frame = {}
+            for e in read_recording(path)[1:-2]:
+                per_frame[e["Frame"]] = per_frame.get(e["Frame"], 0) + len(e.get("Text", ""))
+            self.assertGreater(max(per_frame.values()), 1 << 20, "a frame beyond what one connection may queue")
+            run = self.replay(path)
+            self.assertEqual((run.returncode, run.stdout), (0, b"match\n"), run.stderr[-500:])
+
+    def test_a_hand_made_recording_ends_with_a_verdict_or_a_reason(self):
+        def crowded_frame(lines):
+            # Four hundred large texts in the first frame: more than any one queue holds.
+            lines[1:1] = [{"Frame": 1, "Step": 0, "Text": "x" * 5000}] * 400
+
+        def endless_clock(lines):
+            lines[-2]["Clock"] = [[0.02, 1 << 50]]
+            lines[-1]["Frames"] = 1 << 50
+
+        def wrapping_clock(lines):
+            lines[-2]["Clock"] = [[0.02, (1 << 63) - 1], [0.02, (1 << 63) - 1], [0.02, 3]]
+            lines[-1]["Frames"] = 1
+
+        def older_format(lines):
+            lines[0]["Recording"] = 1
+
+        huge = os.path.join(self.folder.name, "huge.jsonl")
+        with open(huge, "wb") as f:
+            f.truncate(257 << 20)
+        for name, path, code, says in (
+                ("a frame of many large texts", self.changed("crowded", crowded_frame), 1, b"mismatch: messages"),
+                ("a clock of more frames than a replay runs", self.changed("endless", endless_clock), 2,
+                 b"more than 1073741824 frames"),
+                ("a clock whose count wraps around", self.changed("wrapping", wrapping_clock), 2, b"more than"),
+                ("a recording of the older format", self.changed("older", older_format), 2, b"format 1"),
+                ("a file larger than a recording may be", huge, 2, b"larger than")):
+            with self.subTest(name):
+                run = self.replay(path, timeout=PATIENCE)
+                self.assertEqual(run.returncode, code, run.stderr[-300:])
+                self.assertIn(says, run.stdout if code == 1 else run.stderr)
+
+    def test_the_replay_leaves_no_folder_behind_however_it_ends(self):
+        with tempfile.TemporaryDirectory() as temporary:
+            env = dict(os.environ, TMPDIR=temporary)
+            for name, path, code in (("match", self.recorded, 0),
+                                     ("mismatch", self.changed("other-program", lambda lines: lines[0].update(
+                                         Program="another")), 1)):
+                with self.subTest(name):
+                    self.assertEqual(self.replay(path, env).returncode, code)
+                    self.assertEqual(os.listdir(temporary), [])
+
+            def long_clock(lines):
+                lines[-2]["Clock"].append([0.0, 1 << 29])
+                lines[-1]["Frames"] += 1 << 29
+            long = self.changed("long", long_clock)
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(signal=sig.name):
+                    proc = subprocess.Popen([BIN, "--replay", long], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    deadline = time.monotonic() + PATIENCE
+                    while not os.listdir(temporary) and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    self.assertNotEqual(os.listdir(temporary), [], "the replay made its folder")
+                    proc.send_signal(sig)
+                    out, err = proc.communicate(timeout=PATIENCE)
+                    self.assertEqual(proc.returncode, 128 + sig, err[-300:])
+                    self.assertEqual(out, b"")
+                    self.assertIn(b"stopped by " + sig.name.encode(), err)
+                    self.assertEqual(os.listdir(temporary), [])
+
+    def test_a_temporary_folder_that_cannot_be_used_is_a_reason_not_a_crash(self):
+        with tempfile.TemporaryDirectory() as d:
+            a_file = os.path.join(d, "a-file")
+            open(a_file, "w").close()
+            for name, tmpdir in (("missing", os.path.join(d, "missing")), ("a file", a_file)):
+                with self.subTest(name):
+                    run = self.replay(self.recorded, dict(os.environ, TMPDIR=tmpdir))
+                    self.assertEqual(run.returncode, 2, run.stderr[-300:])
+                    self.assertEqual(run.stdout, b"")
+                    lines = run.stderr.decode().splitlines()
+                    self.assertIn(f"cannot make a folder for the replay: the temporary folder (TMPDIR={tmpdir})",
+                                  lines[-1])
+
+
+class Wrapper(unittest.TestCase):
     def test_the_wrapper_attaches_to_a_running_game(self):
         game = Program("--fast", "--lockstep", "--port", "0")
         try:
             port = game.announced_port()
-            env = gym_env.OrbmergeEnv(url=f"ws://127.0.0.1:{port}", max_steps=None)
+            env = orbmerge_env.OrbmergeEnv(url=f"ws://127.0.0.1:{port}", max_steps=None)
             env.reset()
-            _, _, terminated, truncated, info = env.step(0.5)
+            _, _, terminated, truncated, info = env.step(13)
             self.assertFalse(terminated or truncated)
             self.assertEqual(info["steps"], 1)
             env.close()
@@ -309,13 +478,13 @@ class Wrapper(unittest.TestCase):
 
         def one(i):
             try:
-                with gym_env.OrbmergeEnv(program=BIN, max_steps=2000) as env:
+                with orbmerge_env.OrbmergeEnv(BIN, max_steps=2000) as env:
                     env.reset(seed=100 + i)
                     while True:
                         # Everything on one spot: the pile grows until the game is lost.
-                        _, _, terminated, truncated, info = env.step(0.0)
+                        _, _, terminated, truncated, info = env.step(12)
                         if terminated or truncated:
-                            results[i] = (terminated, info["steps"], env.port)
+                            results[i] = (terminated, info["steps"], env._process.url)
                             return
             except Exception as error:  # noqa: BLE001 - reported below
                 errors.append(f"{i}: {error!r}")

@@ -304,14 +304,18 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
         for page in (calm, quick):
             await page.status_has(CONNECTED)
         self.assertTrue(game.wait_line(OPENED, times=2, timeout=PATIENCE), game.tail())
-        # The listener hears every event the pages hear once the game has taken it in (its
-        # "opened" line); the wait leaves the loop free to read what the fast game sends it.
+        # The listener hears every event the pages hear once the game has taken it in, which its
+        # first event shows (the game sends an update every 30 steps). The game's count of opened
+        # connections says nothing of it: other programs on this machine connect to the fixed
+        # port too (a bot that waits for a game), and a page that reads nothing for a second is
+        # closed by the game and connects again. The wait leaves the loop free to read what the
+        # fast game sends.
         listener = Listener()
         await listener.start()
         deadline = time.monotonic() + PATIENCE
-        while game.count(OPENED) < 3 and time.monotonic() < deadline:
+        while not listener.messages and time.monotonic() < deadline:
             await asyncio.sleep(0.05)
-        self.assertEqual(game.count(OPENED), 3, game.tail())
+        self.assertTrue(listener.messages, game.tail())
         # Display frames counted beside the page's own drawing, from here on.
         await quick.evaluate("window.frames_seen = 0; (function count() { frames_seen++; requestAnimationFrame(count); })();"
                              "window.draws_before = orbOverlay.stats.draws; window.messages_before = orbOverlay.stats.messages;")
@@ -462,7 +466,10 @@ class Overlay(unittest.IsolatedAsyncioTestCase):
                 while game.count(REFUSED + origin) < 2 and time.monotonic() < deadline:
                     await asyncio.sleep(0.1)
                 self.assertGreaterEqual(game.count(REFUSED + origin), 2, game.tail())
-        self.assertEqual(game.count(OPENED), 0, "no refused page was let in")
+                # Never let in: the page heard nothing. (The game's count of opened connections
+                # would say nothing of it: other programs on this machine may connect to the
+                # fixed port.)
+                self.assertEqual(await page.evaluate("orbOverlay.stats.messages"), 0, "no refused page was let in")
 
 
 if __name__ == "__main__":

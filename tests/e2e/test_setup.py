@@ -43,8 +43,9 @@ class Setup(unittest.TestCase):
                        os.path.join(folder.name, name))
         return folder.name
 
-    def run_setup(self, path):
-        return subprocess.run(["/bin/bash", SETUP], env={"PATH": path}, capture_output=True, text=True, timeout=60)
+    def run_setup(self, path, *need):
+        return subprocess.run(["/bin/bash", SETUP, *need], env={"PATH": path}, capture_output=True, text=True,
+                              timeout=60)
 
     def test_without_root_and_without_sudo_it_says_what_to_do(self):
         run = self.run_setup(self.machine(1000, {}))
@@ -70,6 +71,33 @@ class Setup(unittest.TestCase):
         run = self.run_setup(self.machine(0, {"apt-get": apt}))
         self.assertEqual(run.returncode, 100)
         self.assertIn("E: Unable to locate package libbox2d-dev", run.stdout)
+
+    def test_each_need_installs_its_own_packages(self):
+        # The stand-in apt-get prints the packages it was asked to install, as a warning line (the
+        # only kind of line of its own that setup passes on besides the summary).
+        apt = '[ "$1" = install ] && { shift 3; echo "W: asked $*"; }; exit 0'
+        sets = {
+            "build": ({"libbox2d-dev", "libsdl2-dev", "fonts-wqy-microhei", "cmake"},
+                      {"libgtest-dev", "chromium", "xvfb", "python3-torch", "default-jdk-headless", "clang-14"}),
+            "learn": ({"libbox2d-dev", "python3-numpy", "python3-websockets", "python3-torch", "python3-matplotlib"},
+                      {"libgtest-dev", "chromium", "xvfb", "default-jdk-headless"}),
+            "test": ({"libbox2d-dev", "libgtest-dev", "libbenchmark-dev", "chromium", "xvfb", "file",
+                      "python3-torch", "python3-matplotlib", "default-jdk-headless", "clang-tidy-14"}, set()),
+        }
+        for need, (present, absent) in sets.items():
+            for args in ((need,), ()) if need == "test" else ((need,),):
+                with self.subTest(need=need, args=args):
+                    run = self.run_setup(self.machine(0, {"apt-get": apt}), *args)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    asked = set(next(line for line in run.stdout.splitlines() if line.startswith("W: asked "))
+                                .split()[2:])
+                    self.assertLessEqual(present, asked)
+                    self.assertFalse(absent & asked, f"{need} asks for {sorted(absent & asked)}")
+
+    def test_an_unknown_need_is_refused(self):
+        run = self.run_setup(self.machine(0, {}), "everything")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("usage: scripts/setup [build|learn|test]", run.stderr)
 
 
 if __name__ == "__main__":

@@ -265,7 +265,8 @@ class Clients(ServerTest):
         self.assertEqual(g.count(OPENED), 1)
         self.assertEqual(g.count(SENT + '{"OpCode":1,"Arguments":[2.3,1],"Children":[{"OpCode":2,"Delay":0.8}]}'), 1)
         self.assertEqual(g.count(SENT + "not an instruction"), 1)
-        # The receive line is all the log says about a text, readable or not.
+        # A text is logged as received, and one that is no instruction with its reason; nothing
+        # else is said about it.
         self.assertFalse([line for line in g.lines if "exception" in line.lower() or "failed" in line])
 
     def test_websocket_client_origins(self):
@@ -787,7 +788,10 @@ class HostileClients(ServerTest):
         silent = [raw_connect() for _ in range(64)]
         self.addCleanup(lambda: [s.close() for s in silent])
         line = "Too many clients in their handshake (16); the one waiting longest was dropped."
-        self.assertTrue(self.game.wait_line(line, times=64 - 16))
+        # One line each, up to twenty a second; what is beyond is summed up in a line of its own.
+        self.assertTrue(self.game.wait_line(line))
+        for s in silent[:64 - 16 - 1]:
+            self.assertTrue(ends(s, timeout=TIMEOUT))
 
         async def bot():
             async with websockets.connect(URL, open_timeout=TIMEOUT, close_timeout=TIMEOUT) as ws:
@@ -795,8 +799,8 @@ class HostileClients(ServerTest):
         self.assertIn(asyncio.run(bot()), (1, 2, 3, 4, 5))
         self.assertTrue(self.game.wait_line(OPENED, times=2))
         # The oldest silent ones were let go to make room.
-        for s in silent[:64 - 16]:
-            self.assertTrue(ends(s))
+        self.assertTrue(ends(silent[64 - 16 - 1]))
+        self.assertLessEqual(self.game.count(line), 64 - 16)
 
     def test_at_most_sixty_four_connections(self):
         clients = [upgrade() for _ in range(63)]  # and the pinger

@@ -3,12 +3,12 @@
 // (host, callbacks, log switch, platform, time scale, data folder, preferences) however a test
 // ends, and a live scene with the advertising controller and its two dialogs under the paths it
 // looks them up by.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

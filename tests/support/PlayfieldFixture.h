@@ -4,12 +4,12 @@
 // a floor, the play area's region, the orb controller with a catalogue of levels 1 to 11, the
 // energy bar, the preview and the dropper with both characters. Bodies are real Box2D bodies,
 // stepped by the engine's simulated clock, one physics step per 0.02-second frame.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -36,8 +36,8 @@
 #include "game/scenes/SceneController.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/SettingsController.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/Guards.h"
+#include "tests/support/TempFolder.h"
 
 namespace test {
 

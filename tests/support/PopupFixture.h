@@ -4,12 +4,12 @@
 // event system) in both; "Menu" with a title menu and the settings and credits windows; "Main"
 // with the pause, loss, settings and tutorial windows. Every window has two buttons with focus
 // markers, a switched-off raycaster and a fade animator, as windows start hidden.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -38,8 +38,8 @@
 #include "game/scenes/TutorialWindow.h"
 #include "game/settings/SettingsController.h"
 #include "game/settings/SettingsWindow.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/Guards.h"
+#include "tests/support/TempFolder.h"
 
 namespace popuptest {
 

@@ -1,10 +1,10 @@
 #pragma once
 // A small offscreen stage for drawing tests: an engine, a 320 x 180 software target and a main
 // camera of half-height 5 at the origin, so one world unit is 18 pixels.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

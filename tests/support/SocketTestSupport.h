@@ -2,17 +2,20 @@
 // Loopback test helpers: a raw TCP client that speaks bytes, and a fixture that accepts clients
 // on an ephemeral port and runs a SocketConnection for each.
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
+#include <chrono>
+#include <fstream>
+#include <linux/sockios.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <memory>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
 #include "game/websocket/SocketConnection.h"
@@ -103,6 +106,16 @@ public:
         return ended_;
     }
     bool Ended() const { return ended_; }
+    // True once the peer's end has acknowledged every byte sent so far: it waits in the peer's
+    // socket or the peer has read it.
+    bool WaitAcknowledged(std::chrono::milliseconds timeout = kPatience) const {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        int unacknowledged = 0;
+        while (::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return unacknowledged == 0;
+    }
 
     // Sends the standard request and expects the standard reply.
     void Handshake() {
@@ -148,6 +161,31 @@ private:
     bool ended_ = false;
 };
 
+// True once `client` has sent nothing that the server's end of the connection (`serverFd`) has
+// not read: the server has taken everything so far off its socket.
+inline bool WaitReadByServer(const RawClient& client, int serverFd, std::chrono::milliseconds timeout = kPatience) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (!client.WaitAcknowledged(timeout)) return false;
+    int unread = 0;
+    while (::ioctl(serverFd, FIONREAD, &unread) == 0 && unread > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return unread == 0;
+}
+
+// True once thread `tid` of this process is blocked in system call `number` (`SYS_accept4`, ...).
+inline bool WaitBlockedIn(pid_t tid, long number, std::chrono::milliseconds timeout = kPatience) {
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        // The call's number while the thread is blocked in one, "running" while it runs.
+        std::ifstream file(path);
+        long current = -1;
+        if (file >> current && current == number) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 inline bool WaitForLine(const engine::LogCapture& log, const std::string& line,
                         std::chrono::milliseconds timeout = kPatience) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -189,6 +227,7 @@ protected:
             return std::make_shared<SocketConnection>(-1, queue, limits);
         }
         int fd = listener.AcceptClient();
+        acceptedFd = fd;
         auto c = std::make_shared<SocketConnection>(fd, queue, limits);
         c->Start();
         connections.push_back(c);
@@ -212,6 +251,7 @@ protected:
     TcpListener listener{"127.0.0.1", 0};
     std::shared_ptr<SocketEventQueue> queue = std::make_shared<SocketEventQueue>();
     std::vector<std::shared_ptr<SocketConnection>> connections;
+    int acceptedFd = -1;  // the server's end of the last accepted client; its connection owns it
 };
 
 }  // namespace game::test

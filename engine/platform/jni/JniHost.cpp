@@ -56,8 +56,9 @@ JNIEnv* JniHost::Env() {
     if (!vm_) return nullptr;
     void* env = nullptr;
     jint got = vm_->GetEnv(&env, JNI_VERSION_1_6);
-    if (got == JNI_EDETACHED && vm_->AttachCurrentThread(&env, nullptr) != JNI_OK) env = nullptr;
-    else if (got != JNI_OK && got != JNI_EDETACHED) env = nullptr;
+    if ((got == JNI_EDETACHED && vm_->AttachCurrentThread(&env, nullptr) != JNI_OK) ||
+        (got != JNI_OK && got != JNI_EDETACHED))
+        env = nullptr;
     if (!env) Log::Error("No JNI environment for this thread");
     return static_cast<JNIEnv*>(env);
 }
@@ -74,8 +75,7 @@ jobject JniHost::Activity(JNIEnv* env) {
         Log::Error("Activity class {0} not found", options_.activityClass);
         return nullptr;
     }
-    jfieldID field =
-        env->GetStaticFieldID(holder, options_.activityField.c_str(), options_.activitySignature.c_str());
+    jfieldID field = env->GetStaticFieldID(holder, options_.activityField.c_str(), options_.activitySignature.c_str());
     if (Failed(env) || !field) {
         Log::Error("Activity field {0}.{1} not found", options_.activityClass, options_.activityField);
         return nullptr;

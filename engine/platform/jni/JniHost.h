@@ -4,10 +4,10 @@
 // and releases every local reference of the call at once. The host calls back through a native
 // method registered on a bridge class of its own; those callbacks go to HostBridge's queue, so a
 // host may call back from any of its threads.
-#include <jni.h>
-
 #include <functional>
 #include <string>
+
+#include <jni.h>
 
 #include "engine/platform/AndroidHost.h"
 

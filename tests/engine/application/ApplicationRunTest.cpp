@@ -1,12 +1,10 @@
 // The three ways a run draws: headless (nothing started), offscreen and a real window under
 // SDL's dummy video driver; quitting by closing the window; the time limit.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <csignal>
 
-#include "tests/support/RenderTestSupport.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+
 #include "engine/application/Application.h"
 #include "engine/application/QuitSignals.h"
 #include "engine/core/GameObject.h"
@@ -16,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/support/Guards.h"
+#include "tests/support/RenderTestSupport.h"
 
 using namespace engine;
 
@@ -124,10 +123,10 @@ TEST(ApplicationKeys, F11AndAltEnterSwitchFullscreenAndNothingElseDoes) {
         bool switches;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_F11, KMOD_NONE, true},       {SDL_SCANCODE_F11, KMOD_LSHIFT, true},
-        {SDL_SCANCODE_RETURN, KMOD_LALT, true},    {SDL_SCANCODE_RETURN, KMOD_RALT, true},
-        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, true},  {SDL_SCANCODE_RETURN, KMOD_NONE, false},
-        {SDL_SCANCODE_RETURN, KMOD_LCTRL, false},  {SDL_SCANCODE_F10, KMOD_NONE, false},
+        {SDL_SCANCODE_F11, KMOD_NONE, true},      {SDL_SCANCODE_F11, KMOD_LSHIFT, true},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, true},   {SDL_SCANCODE_RETURN, KMOD_RALT, true},
+        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, true}, {SDL_SCANCODE_RETURN, KMOD_NONE, false},
+        {SDL_SCANCODE_RETURN, KMOD_LCTRL, false}, {SDL_SCANCODE_F10, KMOD_NONE, false},
         {SDL_SCANCODE_SPACE, KMOD_LALT, false},
     };
     for (const Case& c : cases) {
@@ -143,13 +142,13 @@ TEST(WindowSize, FitsTheDisplayItOpensOn) {
         int width, height, usableWidth, usableHeight, expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {1280, 720, 1920, 1080, 1280, 720},   // fits: as asked
-        {1280, 720, 1280, 720, 1280, 720},    // exactly
-        {1280, 720, 1024, 768, 922, 518},     // too wide: 90 % of the width
-        {1280, 720, 1080, 1920, 720, 1280},   // a portrait display: a portrait window
-        {1280, 720, 700, 1200, 608, 1080},    // ...shrunk to fit it
-        {1280, 720, 2560, 1080, 1280, 720},   // a wide display: as asked
-        {1280, 720, 640, 360, 576, 324},      // a tiny one
+        {1280, 720, 1920, 1080, 1280, 720},  // fits: as asked
+        {1280, 720, 1280, 720, 1280, 720},   // exactly
+        {1280, 720, 1024, 768, 922, 518},    // too wide: 90 % of the width
+        {1280, 720, 1080, 1920, 720, 1280},  // a portrait display: a portrait window
+        {1280, 720, 700, 1200, 608, 1080},   // ...shrunk to fit it
+        {1280, 720, 2560, 1080, 1280, 720},  // a wide display: as asked
+        {1280, 720, 640, 360, 576, 324},     // a tiny one
     };
     for (const Case& c : cases) {
         ScreenSizeFit fit = RenderSystem::FitWindow(c.width, c.height, c.usableWidth, c.usableHeight);

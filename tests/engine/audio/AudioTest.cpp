@@ -1,9 +1,5 @@
 // Sources, the listener and both backends: what a source asks of the backend, and what SDL's disk
 // driver really writes when SDL_mixer plays.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +10,9 @@
 #include <numbers>
 #include <optional>
 #include <thread>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"

@@ -1,10 +1,10 @@
 // Finding components by type: a look-up by a base class, by the class itself, by an interface
 // beside Component, and the same look-ups again once their answers are remembered, across
 // objects that hold different mixes of classes.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

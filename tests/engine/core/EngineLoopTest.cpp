@@ -1,8 +1,8 @@
 // The frame loop: step order, start timing, deferred destruction and weak references.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"

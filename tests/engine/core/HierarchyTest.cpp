@@ -1,11 +1,11 @@
 // What an object tree keeps about itself between changes: whether each object is active in the
 // hierarchy (kept up to date by the active flags and parents that change it), and the count of
 // changes within each tree (what a canvas numbers its graphics by).
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

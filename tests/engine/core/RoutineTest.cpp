@@ -1,7 +1,7 @@
 // Routines: waits on game time, real time, frames and the end of the frame.
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 

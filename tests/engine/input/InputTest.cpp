@@ -1,12 +1,11 @@
 // Actions, their phases and values from keys, composites, mouse, game controllers and sticks;
 // the touch screen from the mouse and from fingers; window events; events that arrive through
 // SDL's own queue.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/input/InputAction.h"

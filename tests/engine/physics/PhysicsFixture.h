@@ -1,10 +1,10 @@
 #pragma once
 // A live engine with a physics world stepped by the simulated clock, and builders for the
 // bodies the tests drop on each other.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

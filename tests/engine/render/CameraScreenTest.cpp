@@ -1,21 +1,19 @@
 // The camera's conversions, which camera is the main one, the screen each mode reports, and
 // saving a frame.
-#include <gtest/gtest.h>
+#include <filesystem>
 
 #include <SDL.h>
 #include <cairo.h>
+#include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "tests/support/RenderTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "tests/support/Guards.h"
+#include "tests/support/RenderTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 using namespace engine;
-
 
 TEST(CameraConversion, ScreenPointsAndWorldPointsTable) {
     auto screen = test::KeepScreenSize();

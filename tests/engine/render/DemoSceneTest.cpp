@@ -1,20 +1,20 @@
 // A small scene with every kind of renderer, drawn offscreen to a PNG that a person looks at
 // (render-demo.png in the build folder), and the same scene in a real window.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <thread>
 
-#include "tests/support/RenderTestSupport.h"
+#include <gtest/gtest.h>
+
 #include "engine/platform/Screen.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteMask.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
+#include "tests/support/RenderTestSupport.h"
 
 using namespace engine;
 

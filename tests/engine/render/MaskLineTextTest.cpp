@@ -1,16 +1,15 @@
 // Sprite masks, lines and text as they come out of the offscreen backend.
-#include <gtest/gtest.h>
-
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
 
-#include "tests/support/RenderTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/render/Font.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/SpriteMask.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
+#include "tests/support/RenderTestSupport.h"
 
 using namespace engine;
 

@@ -2,9 +2,9 @@
 // order, visibility, tint and blending of premultiplied pictures.
 #include <gtest/gtest.h>
 
-#include "tests/support/RenderTestSupport.h"
 #include "engine/render/ScreenFill.h"
 #include "engine/render/SpriteRenderer.h"
+#include "tests/support/RenderTestSupport.h"
 
 using namespace engine;
 

@@ -2,10 +2,10 @@
 // systems, and what it draws.
 #include <gtest/gtest.h>
 
-#include "tests/support/RenderTestSupport.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
+#include "tests/support/RenderTestSupport.h"
 
 using namespace engine;
 

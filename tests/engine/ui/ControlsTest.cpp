@@ -1,13 +1,13 @@
 // Toggles, sliders and scrollbars: their values, what raises their events and what does not,
 // and how the pointer and moves change them.
-#include <gtest/gtest.h>
-
 #include <vector>
 
-#include "tests/engine/ui/UiFixture.h"
+#include <gtest/gtest.h>
+
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "tests/engine/ui/UiFixture.h"
 
 using namespace engine;
 using uitest::UiFixture;

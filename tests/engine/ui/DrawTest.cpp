@@ -1,21 +1,20 @@
 // What the canvas draws, read back from the offscreen frame: fills by amount, nine-slice
 // corners, group alpha, hierarchy order and text in both scripts. The frame is also written to
 // the build folder as ui-widgets.png for a look.
-#include <gtest/gtest.h>
-
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/engine/ui/UiFixture.h"
+#include <cairo.h>
+#include <gtest/gtest.h>
+
 #include "engine/render/Font.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "tests/engine/ui/UiFixture.h"
 
 using namespace engine;
 using uitest::UiFixture;

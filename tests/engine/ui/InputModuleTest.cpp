@@ -1,14 +1,13 @@
 // The UI driven as a player drives it: SDL key, mouse and pad events pushed into SDL's queue,
 // read by the input system at the start of each frame and turned by the input module into
 // moves, submits and clicks.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include "tests/engine/ui/UiFixture.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Touchscreen.h"
 #include "engine/ui/InputModule.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "tests/support/Guards.h"
 
 using namespace engine;

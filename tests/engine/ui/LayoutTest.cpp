@@ -2,8 +2,8 @@
 // on the screen, and the screen-point conversion that hit tests and the side masks rely on.
 #include <gtest/gtest.h>
 
-#include "tests/engine/ui/UiFixture.h"
 #include "engine/ui/RectTransformUtility.h"
+#include "tests/engine/ui/UiFixture.h"
 
 using namespace engine;
 using uitest::UiFixture;

@@ -1,14 +1,14 @@
 // Locales, string tables with fallbacks, formatting with variables, and texts that follow the
 // locale and their variables.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "tests/engine/ui/UiFixture.h"
+#include <gtest/gtest.h>
+
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
+#include "tests/engine/ui/UiFixture.h"
 #include "tests/support/Guards.h"
 
 using namespace engine;

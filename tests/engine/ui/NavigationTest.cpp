@@ -2,9 +2,9 @@
 // layer the selection is in, skipping what cannot be used; submit presses only what can act.
 #include <gtest/gtest.h>
 
-#include "tests/engine/ui/UiFixture.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "tests/engine/ui/UiFixture.h"
 
 using namespace engine;
 using uitest::UiFixture;

@@ -3,9 +3,9 @@
 // over the same control.
 #include <gtest/gtest.h>
 
-#include "tests/engine/ui/UiFixture.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "tests/engine/ui/UiFixture.h"
 
 using namespace engine;
 using uitest::UiFixture;

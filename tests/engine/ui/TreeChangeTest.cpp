@@ -1,12 +1,12 @@
 // What the UI works out from the object trees (a canvas's draw order, the canvas groups above a
 // control, who lays out a rectangle and under which canvas) is kept between frames and worked out again after a change;
 // these cases change the trees between frames in each way a scene does and check that the next frame shows it.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Toggle.h"

@@ -1,10 +1,10 @@
 #pragma once
 // A live engine with a 1920 x 1080 canvas on a 1280 x 720 offscreen screen (scale 2/3), and
 // helpers that build UI objects the way scene data does.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

@@ -118,11 +118,11 @@ TEST_F(AdEmptyTest, ForwardingOperationsAndDirectHostCallsUseTheirHostMethodName
     ads_->Btn_DisableShowBanner();
     ads_->Btn_EnableShowBanner();
     ads_->Btn_CloseNativeAd();
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ADShowKaiPing", "ADShowBanner", "ADShowNative_IntervalTime",
-                                                     "ADShowNative_IntervalNumber", "ADShowQuit", "MoreExciting",
-                                                     "ADShowMobileType", "YinSiZhengCe", "OpenAD", "CloseAD",
-                                                     "SignOutOnlyAccount", "DisableShowBanner", "EnableShowBanner",
-                                                     "DestroyNativeAd"}));
+    EXPECT_EQ(TakeCalls(),
+              (std::vector<std::string>{"ADShowKaiPing", "ADShowBanner", "ADShowNative_IntervalTime",
+                                        "ADShowNative_IntervalNumber", "ADShowQuit", "MoreExciting", "ADShowMobileType",
+                                        "YinSiZhengCe", "OpenAD", "CloseAD", "SignOutOnlyAccount", "DisableShowBanner",
+                                        "EnableShowBanner", "DestroyNativeAd"}));
     for (const char* line : {"ADShowKaiPing", "ADShowMoreExciting", "打开广告", "关闭广告", "DisableShowBanner",
                              "EnableShowBanner", "CloseNativeAd"})
         EXPECT_TRUE(log_.Contains(line)) << line;
@@ -312,7 +312,8 @@ TEST_F(AdEmptyTest, TheGamesRequestsReachTheControllerWhileItLives) {
     game::NativeAdvertising::Request(true);
     game::PlayfieldLinks::Call(game::PlayfieldLinks::ADShowChaPing);
     int paid = 0;
-    game::PlayfieldLinks::Call(game::PlayfieldLinks::ShowRewardPanel, std::string(), std::function<void()>([&] { ++paid; }));
+    game::PlayfieldLinks::Call(game::PlayfieldLinks::ShowRewardPanel, std::string(),
+                               std::function<void()>([&] { ++paid; }));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"ADShowNative", "ADShowNative", "ADShowReward:Reward"}));
     engine::Destroy(&ads_->gameObject());
     Eng().StepFrames(1);

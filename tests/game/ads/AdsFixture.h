@@ -2,11 +2,11 @@
 // A live "Main" scene (and a "Menu") with the advertising controller and its dialogs, on the
 // desktop's simulated host, whose record of calls shows what reached the host. The state guard
 // puts the module's globals back.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game/ads/AdEmpty.h"
 #include "game/ads/DesktopHost.h"
@@ -37,7 +37,9 @@ protected:
         return calls;
     }
     Engine& Eng() { return scenes_.Engine(); }
-    GameObject* Dialog(const char* name) { return &ads_->transform().Find(std::string("CustomCanvas/Panel/") + name)->gameObject(); }
+    GameObject* Dialog(const char* name) {
+        return &ads_->transform().Find(std::string("CustomCanvas/Panel/") + name)->gameObject();
+    }
     Button* DialogButton(const char* dialog, const char* button) {
         return Dialog(dialog)->transform().Find(button)->gameObject().GetComponent<Button>();
     }

@@ -1,9 +1,11 @@
 // The reward chest, its manager and the reward buttons: when the chest may show, the panel for
 // the orientation, tapping and draining, the video at a quarter full and the opening after it,
 // the unlock of the first reward button still shown, and keys that outlive a restart.
-#include <gtest/gtest.h>
-
 #include <regex>
+#include <set>
+#include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
@@ -87,8 +89,9 @@ TEST_F(ChestTest, ThePortraitPanelIsOnlyForTheUprightPortraitOrientation) {
         ScreenOrientation orientation;
         bool portraitPanel;
     };
-    for (const Case& c : {Case{ScreenOrientation::Portrait, true}, Case{ScreenOrientation::PortraitUpsideDown, false},
-                          Case{ScreenOrientation::LandscapeLeft, false}, Case{ScreenOrientation::LandscapeRight, false}}) {
+    for (const Case& c :
+         {Case{ScreenOrientation::Portrait, true}, Case{ScreenOrientation::PortraitUpsideDown, false},
+          Case{ScreenOrientation::LandscapeLeft, false}, Case{ScreenOrientation::LandscapeRight, false}}) {
         manager_->SelectChestPanelFor(c.orientation);
         EXPECT_EQ(manager_->currentChestPanel.Get(), c.portraitPanel ? vertical_ : horizontal_);
     }
@@ -149,6 +152,30 @@ TEST_F(ChestTest, ADelayedShowChecksTheRulesFirstAndThenWaitsGameTime) {
     manager_->SetEnableAD("false");  // not checked again after the wait
     Eng().StepSeconds(0.2, 0.02);
     EXPECT_TRUE(horizontal_->gameObject().activeSelf());
+}
+
+TEST_F(ChestTest, OnGameStartTheChestShowsThreeSecondsOfGameTimeAfterTheManagerStarts) {
+    for (bool onStart : {true, false}) {
+        SCOPED_TRACE(onStart);
+        buttons_.clear();
+        Start([onStart](AdModuleManager& m) { m.showChestOnGameStart = onStart; });
+        Eng().StepSeconds(2.9, 0.02);
+        EXPECT_FALSE(horizontal_->gameObject().activeSelf());
+        Eng().StepSeconds(0.2, 0.02);
+        EXPECT_EQ(horizontal_->gameObject().activeSelf(), onStart);
+    }
+}
+
+// The editor's labels sit beside the rules they name; a copied line would show one label twice.
+TEST(ChestLabels, EachRuleCarriesALabelOfItsOwn) {
+    std::set<std::string_view> seen;
+    for (const game::LabelAttribute& label :
+         {AdModuleManager::ShowChestOnGameStartLabel, AdModuleManager::ShowChestOnlyOnceLabel,
+          AdModuleManager::ShowChestHaveCDLabel, AdModuleManager::ShowChestCDLabel,
+          AdModuleManager::ActiveByEnableADLabel}) {
+        EXPECT_FALSE(label.Name.empty());
+        EXPECT_TRUE(seen.insert(label.Name).second) << label.Name;
+    }
 }
 
 TEST_F(ChestTest, EnableADIsReadFromTheHostAndSetByItsCallback) {
@@ -224,7 +251,10 @@ TEST_F(ChestTest, AQuarterFullAsksForTheVideoAndItsEndOpensTheChestWhateverTheOu
         manager_->ShowChestPanel();
         ASSERT_TRUE(horizontal_->adTag);
         TakeCalls();
-        TapUntil(*horizontal_, ChestPanel::VideoAt, 0.05);
+        TapUntil(*horizontal_, 0.2f, 0.05);
+        Eng().StepFrames(1);
+        EXPECT_TRUE(TakeCalls().empty()) << "below a quarter full no video is asked for";
+        TapUntil(*horizontal_, 0.25f, 0.05);
         Eng().StepFrames(1);
         EXPECT_EQ(TakeCalls(), std::vector<std::string>{"ADShowReward:宝箱激励"});
         EXPECT_TRUE(horizontal_->rewardVideoPlayed);
@@ -248,7 +278,7 @@ TEST_F(ChestTest, WithoutEnableADTheChestLogsEveryStepAndOpensOnlyByTapping) {
     Start();
     ads_->SetAdTagToTrue();
     manager_->ShowChestPanel();
-    TapUntil(*horizontal_, ChestPanel::VideoAt, 0.05);
+    TapUntil(*horizontal_, 0.25f, 0.05);
     size_t before = log_.Count("未启用广告 EnableAD:False");
     Eng().StepSeconds(0.1, 0.02);
     EXPECT_EQ(log_.Count("未启用广告 EnableAD:False"), before + 5);
@@ -296,7 +326,7 @@ TEST_F(ChestTest, ShowingThePanelAgainStartsOverWithEachButtonHandledOnce) {
     EXPECT_EQ(horizontal_->openChestButton->onClick.Count(), 1u);
     EXPECT_EQ(horizontal_->okButton->onClick.Count(), 1u);
     horizontal_->openChestButton->Press();
-    EXPECT_FLOAT_EQ(horizontal_->fillAmountTarget, ChestPanel::TapStep);
+    EXPECT_FLOAT_EQ(horizontal_->fillAmountTarget, 0.025f);
     horizontal_->TipRewardPanel->SetActive(true);
     horizontal_->okButton->Press();
     EXPECT_FALSE(horizontal_->gameObject().activeSelf());
@@ -305,7 +335,7 @@ TEST_F(ChestTest, ShowingThePanelAgainStartsOverWithEachButtonHandledOnce) {
 TEST_F(ChestTest, AVideoThatEndsAfterTheChestIsGoneCallsNothingOfIt) {
     Start({}, AdHost());
     manager_->ShowChestPanel();
-    TapUntil(*horizontal_, ChestPanel::VideoAt, 0.05);
+    TapUntil(*horizontal_, 0.25f, 0.05);
     Eng().StepFrames(1);
     ASSERT_TRUE(horizontal_->rewardVideoPlayed);
     engine::Destroy(&horizontal_->gameObject());
@@ -319,7 +349,8 @@ TEST_F(ChestTest, RewardButtonKeysAndAnUnlockThatOutlivesARestart) {
     Start();
     EXPECT_EQ(buttons_[0]->key, "First");
     auto* guid = test::AddPlainButton(nullptr, "GuidLock")->gameObject().AddComponent<game::ADButton>();
-    EXPECT_TRUE(std::regex_match(guid->key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(guid->key, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
     RectTransform* input = test::AddPlainButton(nullptr, "InputLock")->gameObject().GetComponent<RectTransform>();
     input->gameObject().SetActive(false);
     auto* keyed = input->gameObject().AddComponent<game::ADButton>();

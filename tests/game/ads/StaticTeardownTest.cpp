@@ -3,14 +3,13 @@
 // receivers, the lists of live controls, the log); those registries were first used while the
 // engine was being built, so with ordinary statics they were made after it and destroyed before
 // it, and the teardown wrote into destroyed containers.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/AdsTestSupport.h"
 

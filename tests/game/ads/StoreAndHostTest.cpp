@@ -1,11 +1,15 @@
 // The preference store on disk, the host bridge's callback queue, the desktop's simulated host,
 // and the privacy panel with its documents.
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <thread>
-
 #include "engine/platform/Localization.h"
+#include "engine/platform/Platform.h"
 #include "engine/ui/Scrollbar.h"
 #include "game/ads/DesktopHost.h"
 #include "game/ads/ExtraInfoModule.h"
@@ -41,27 +45,55 @@ TEST_F(PlayerPrefsTest, ValuesSurviveARestartAndAbsentKeysReadZero) {
     EXPECT_EQ(test::ReadBytes(PlayerPrefs::Path()), "{\n  \"HasBeenShowChestPanel\": 1,\n  \"ShuffleTool\": 1\n}\n");
 }
 
-TEST_F(PlayerPrefsTest, ABrokenFileStartsEmptyIsLoggedAndIsReplacedOnTheNextChange) {
+// A store the game cannot use is kept under another name, as the profile is: its keys may still
+// be recovered, and the first change of the fresh store must not replace them.
+TEST_F(PlayerPrefsTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     struct Case {
-        const char* content;
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool unreadable;
         int value;  // what "A" reads
     };
-    for (const Case& c : {Case{"not json", 0}, Case{"[1, 2]", 0}, Case{"{\"A\": \"one\", \"B\": 2}", 0},
-                          Case{"{\"A\": 5}", 5}}) {
-        SCOPED_TRACE(c.content);
-        LogCapture log;
-        test::WriteBytes(PlayerPrefs::Path(), c.content);
+    const std::vector<Case> cases = {
+        {"not JSON", [](auto& p) { test::WriteBytes(p, "{\"A\": 5, \"B\""); }, true, 0},
+        {"not an object", [](auto& p) { test::WriteBytes(p, "[1, 2]"); }, true, 0},
+        {"a folder", [](auto& p) { std::filesystem::create_directory(p); }, true, 0},
+        {"a FIFO", [](auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true, 0},
+        // Only the root user reads a file of mode 000 all the same.
+        {"no permission to read",
+         [](auto& p) {
+             test::WriteBytes(p, "{\"A\": 5}");
+             std::filesystem::permissions(p, std::filesystem::perms::none);
+         },
+         ::geteuid() != 0, ::geteuid() != 0 ? 0 : 5},
+        {"other values are skipped", [](auto& p) { test::WriteBytes(p, "{\"A\": \"one\", \"B\": 2}"); }, false, 0},
+        {"a good file", [](auto& p) { test::WriteBytes(p, "{\"A\": 5}"); }, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        engine::Platform::SetPersistentDataPath(folder.Path());
         PlayerPrefs::Reload();
+        const auto path = PlayerPrefs::Path();
+        c.make(path);
+        LogCapture log;
         EXPECT_EQ(PlayerPrefs::GetInt("A"), c.value);
+        auto entries = test::Entries(folder.Path());
+        if (!c.unreadable) {
+            EXPECT_TRUE(log.Lines().empty());
+            EXPECT_EQ(entries, std::vector<std::string>{"prefs.json"});
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].rfind("prefs.json.unreadable-", 0), 0u) << entries[0];
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find((folder / entries[0]).string()), std::string::npos) << log.Lines()[0];
+        PlayerPrefs::SetInt("A", 2);
+        PlayerPrefs::Reload();
+        EXPECT_EQ(PlayerPrefs::GetInt("A"), 2);
+        EXPECT_EQ(test::Entries(folder.Path()).size(), 2u) << "the old file stays beside the new one";
     }
-    test::WriteBytes(PlayerPrefs::Path(), "{broken");
-    PlayerPrefs::Reload();
-    LogCapture log;
-    EXPECT_EQ(PlayerPrefs::GetInt("A"), 0);
-    EXPECT_EQ(log.Lines().size(), 1u);
-    PlayerPrefs::SetInt("A", 2);
-    PlayerPrefs::Reload();
-    EXPECT_EQ(PlayerPrefs::GetInt("A"), 2);
+    engine::Platform::SetPersistentDataPath(folder_.Path());
 }
 
 TEST(HostBridgeTest, CallbacksFromAnyThreadWaitForTheMainThreadAndReachOnlyRegisteredReceivers) {
@@ -79,7 +111,8 @@ TEST(HostBridgeTest, CallbacksFromAnyThreadWaitForTheMainThreadAndReachOnlyRegis
     std::vector<std::thread> hosts;
     for (int t = 0; t < 4; ++t)
         hosts.emplace_back([t] {
-            for (int i = 0; i < 50; ++i) HostBridge::SendMessage("AdEmpty", "ReceiveRewardFromAndroid", std::to_string(t));
+            for (int i = 0; i < 50; ++i)
+                HostBridge::SendMessage("AdEmpty", "ReceiveRewardFromAndroid", std::to_string(t));
         });
     for (auto& h : hosts) h.join();
     HostBridge::SendMessage("SceneController", "LoadScene", "Quit");
@@ -216,7 +249,8 @@ protected:
         RectTransform* text = CreateUiObject("Content", &reader->transform());
         text->sizeDelta = {1200, 800};
         module->txtContent = text->gameObject().AddComponent<Text>();
-        module->sbContentScrollbar = CreateUiObject("Bar", &reader->transform())->gameObject().AddComponent<Scrollbar>();
+        module->sbContentScrollbar =
+            CreateUiObject("Bar", &reader->transform())->gameObject().AddComponent<Scrollbar>();
         module->sbContentScrollbar->SetValueWithoutNotify(1);
         return module;
     }

@@ -2,10 +2,10 @@
 // The audio controller as the scenes hold it, on the recording backend: the settings and scene
 // controllers first, then the controller's object with its listener, its sound-effect source and
 // the music cross-fade beneath it. Clips are a few milliseconds of silence with a name.
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"

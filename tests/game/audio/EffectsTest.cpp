@@ -1,7 +1,7 @@
 // Fireworks on game time and particle effects that sound on births and deaths.
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/ParticleSystem.h"

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "game/instructions/Instruction.h"
 
@@ -100,6 +100,37 @@ TEST(InstructionArgument, TextFormReadAsSingle) {
     auto nan = InstructionArgument(JsonValue("NaN")).ToSingle();
     ASSERT_TRUE(nan.has_value());
     EXPECT_TRUE(std::isnan(*nan));
+}
+
+TEST(InstructionArgument, SeedsAreWholeNumbersOrTheirDigits) {
+    struct Case {
+        const char* name;
+        const char* json;
+        std::optional<uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"zero", "0", 0},
+        {"small", "7", 7},
+        {"largest as a number", "18446744073709551615", UINT64_MAX},
+        {"largest as digits", R"("18446744073709551615")", UINT64_MAX},
+        {"digits with leading zeros", R"("007")", 7},
+        {"one beyond as digits", R"("18446744073709551616")", std::nullopt},
+        {"beyond as a number (read as a double)", "18446744073709551616", std::nullopt},
+        {"negative", "-1", std::nullopt},
+        {"negative digits", R"("-1")", std::nullopt},
+        {"fraction", "7.5", std::nullopt},
+        {"whole double", "7.0", std::nullopt},
+        {"digits with a space", R"(" 7")", std::nullopt},
+        {"digits with a sign", R"("+7")", std::nullopt},
+        {"empty string", R"("")", std::nullopt},
+        {"boolean", "true", std::nullopt},
+        {"null", "null", std::nullopt},
+        {"array", "[7]", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InstructionArgument(JsonValue::parse(c.json)).ToSeed(), c.expected);
+    }
 }
 
 TEST(InstructionArgument, NarrowingRoundsAtTheTopOfTheRange) {

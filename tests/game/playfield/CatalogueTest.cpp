@@ -59,8 +59,8 @@ TEST_F(Catalogue, ANewPreviewOrbWaitsWithItsColliderOff) {
         FruitCollision* orb = fruits_->Instantiate(holder->transform());
         ASSERT_NE(orb, nullptr);
         EXPECT_EQ(orb->Details->State, OrbState::Preview);
-        EXPECT_EQ(orb->Details->Velocity, (Vector2{0, 0}));
-        EXPECT_EQ(orb->Details->Location, (Vector2{2, 1}));
+        EXPECT_EQ(orb->Details->Velocity, (engine::Vec2{0, 0}));
+        EXPECT_EQ(orb->Details->Location, (engine::Vec2{2, 1}));
         EXPECT_FLOAT_EQ(orb->Details->Radius, RadiusOf(orb->Details->Index));
         EXPECT_GE(orb->Details->Index, 1);
         EXPECT_LE(orb->Details->Index, 4);
@@ -133,10 +133,10 @@ TEST_F(Catalogue, TheOffsetReplacesTheFirstOutlineWhenTheComponentIsCreated) {
 }
 
 TEST(VectorExtensions, CopyComponentsBothWays) {
-    EXPECT_EQ(VectorExtensions::ToNumerics(Vec2(1.5f, -2)), (Vector2{1.5f, -2}));
-    EXPECT_EQ(VectorExtensions::ToNumerics(Vec3(1, 2, 3)), (Vector3{1, 2, 3}));
-    EXPECT_EQ(VectorExtensions::ToEngine(Vector2{4, 5}), Vec2(4, 5));
-    EXPECT_EQ(VectorExtensions::ToEngine(Vector3{4, 5, 6}), Vec3(4, 5, 6));
+    EXPECT_EQ(VectorExtensions::ToNumerics(Vec2(1.5f, -2)), (engine::Vec2{1.5f, -2}));
+    EXPECT_EQ(VectorExtensions::ToNumerics(Vec3(1, 2, 3)), (engine::Vec3{1, 2, 3}));
+    EXPECT_EQ(VectorExtensions::ToEngine(engine::Vec2{4, 5}), Vec2(4, 5));
+    EXPECT_EQ(VectorExtensions::ToEngine(engine::Vec3{4, 5, 6}), Vec3(4, 5, 6));
 }
 
 }  // namespace

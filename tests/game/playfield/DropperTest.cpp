@@ -26,7 +26,7 @@ protected:
     float BodyX() { return player_->Player->position().x; }
 
     std::vector<AvailableEvent> available_;
-    std::vector<float> steps_;             // the dropper's place, every physics step
+    std::vector<float> steps_;            // the dropper's place, every physics step
     std::vector<UpdateEvent> snapshots_;  // the field at each of those moments
 };
 
@@ -249,8 +249,8 @@ TEST_F(Dropper, TheSnapshotRecordsFollowTheirBodies) {
     Vec2 p = a->gameObject().GetComponent<Rigidbody2D>()->position();
     Vec2 v = a->gameObject().GetComponent<Rigidbody2D>()->velocity();
     // The record is refreshed at the start of each step, so it trails the body by one step.
-    EXPECT_NEAR(a->Details->Location.Y, p.y - v.y * 0.02f, 1e-3f);
-    EXPECT_NEAR(a->Details->Velocity.Y, v.y + 9.81f * 0.02f, 1e-3f);
+    EXPECT_NEAR(a->Details->Location.y, p.y - v.y * 0.02f, 1e-3f);
+    EXPECT_NEAR(a->Details->Velocity.y, v.y + 9.81f * 0.02f, 1e-3f);
 }
 
 }  // namespace

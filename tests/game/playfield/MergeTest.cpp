@@ -75,10 +75,10 @@ TEST_F(Merging, OneContactMakesOneMergeAtTheMidpointWithTheSumOfTheVelocities) {
     EXPECT_TRUE(c->gameObject().GetComponent<CircleCollider2D>()->enabled());
     ASSERT_EQ(positionsAtMerge_.size(), 2u);
     Vec3 mid = (positionsAtMerge_[0] + positionsAtMerge_[1]) * 0.5f;
-    EXPECT_NEAR(c->Details->Location.X, mid.x, 1e-5f);
-    EXPECT_NEAR(c->Details->Location.Y, mid.y, 1e-5f);
+    EXPECT_NEAR(c->Details->Location.x, mid.x, 1e-5f);
+    EXPECT_NEAR(c->Details->Location.y, mid.y, 1e-5f);
     EXPECT_FLOAT_EQ(c->Details->Radius, RadiusOf(4));
-    EXPECT_EQ(c->Details->Velocity, (Vector2{0, 0})) << "until its first physics step";
+    EXPECT_EQ(c->Details->Velocity, (engine::Vec2{0, 0})) << "until its first physics step";
     // Momentum is shared out by the contact, so the sum is (2, 2), where a mean would be (1, 1).
     EXPECT_NEAR(body->velocity().x, 2, 1e-3f);
     EXPECT_NEAR(body->velocity().y, 2, 1e-3f);

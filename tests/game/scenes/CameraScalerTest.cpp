@@ -4,7 +4,6 @@
 // text.
 #include <gtest/gtest.h>
 
-#include "tests/support/Guards.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Platform.h"
@@ -13,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "game/scenes/CameraScaler.h"
 #include "game/scenes/VersionText.h"
+#include "tests/support/Guards.h"
 
 using namespace engine;
 
@@ -64,14 +64,14 @@ TEST_P(CameraFit, FitsWhenItStarts) {
         // The bottom of the view stays within a small fraction of the field's bottom at -5, and
         // the design width fits.
         EXPECT_NEAR(s.cameraY - s.size, -5, 0.1f);
-        EXPECT_NEAR(camera_->orthographicSize * camera_->aspect(), game::CameraScaler::DesignHalfWidth, 0.001f);
+        EXPECT_NEAR(camera_->orthographicSize * camera_->aspect(), 8.8889f, 0.001f);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraFit,
-                         ::testing::Values(Shape{1920, 1080, 5, 0, 1.4f},     // exactly 16:9
-                                           Shape{2560, 1080, 5, 0, 1.4f},     // wider
-                                           Shape{1280, 720, 5, 0, 1.4f},      // 16:9, smaller
+                         ::testing::Values(Shape{1920, 1080, 5, 0, 1.4f},                   // exactly 16:9
+                                           Shape{2560, 1080, 5, 0, 1.4f},                   // wider
+                                           Shape{1280, 720, 5, 0, 1.4f},                    // 16:9, smaller
                                            Shape{1080, 1920, 15.8025f, 10.7485f, 23.005f},  // portrait
                                            Shape{1024, 768, 6.6667f, 1.6584f, 4.7333f},     // 4:3
                                            Shape{1777, 1000, 5.0022f, 0.0022f, 1.4044f}));  // just below 16:9

@@ -1,9 +1,9 @@
 // Scene changes behind the overlay, singleton lifetimes and start-up animations, on a real
 // engine with two registered scenes.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"

@@ -1,12 +1,12 @@
 #pragma once
 // The openssl command-line tool as an independent peer for the profile file, and a scoped
 // profile key for tests.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "game/settings/Encryption.h"
 #include "tests/support/TempFolder.h"

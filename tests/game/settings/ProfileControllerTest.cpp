@@ -1,17 +1,17 @@
 // The profile controller on a real engine with a simulated clock: loading at creation, the
 // coalesced saving routine on real time, and the file checked with the openssl tool.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <functional>
-
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 #include "game/settings/ProfileController.h"
+#include "game/settings/SaveLedger.h"
 #include "game/settings/Score.h"
 #include "tests/game/settings/OpensslTool.h"
 
@@ -262,8 +262,10 @@ TEST_F(ProfileControllerTest, AProfileThatCannotBeReadIsKeptAsideAndNeverOverwri
          [&] { test::WriteBytes(Path(), test::OpensslFile(folder_, test::OtherKeyHex, iv, ProfileText(900, {}))); },
          {"The decryption failed. "},
          "it does not decrypt"},
-        {"damaged", [&] { test::WriteBytes(Path(), "not a profile at all, and not a multiple of 16"); },
-         {"The decryption failed. "}, "it does not decrypt"},
+        {"damaged",
+         [&] { test::WriteBytes(Path(), "not a profile at all, and not a multiple of 16"); },
+         {"The decryption failed. "},
+         "it does not decrypt"},
         {"empty", [&] { test::WriteBytes(Path(), ""); }, {"The decryption failed. "}, "it does not decrypt"},
         {"not JSON",
          [&] { test::WriteBytes(Path(), test::OpensslFile(folder_, test::TestKeyHex, iv, "Highscore: 5")); },
@@ -276,9 +278,13 @@ TEST_F(ProfileControllerTest, AProfileThatCannotBeReadIsKeptAsideAndNeverOverwri
          },
          {},
          "it is not a valid profile: the characters are not a list"},
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0); }, {"The decryption failed. "},
+        {"a FIFO",
+         [&] { ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0); },
+         {"The decryption failed. "},
          "it does not decrypt"},
-        {"a folder", [&] { std::filesystem::create_directory(Path()); }, {"The decryption failed. "},
+        {"a folder",
+         [&] { std::filesystem::create_directory(Path()); },
+         {"The decryption failed. "},
          "it does not decrypt"},
     };
     for (const auto& c : cases) {
@@ -294,7 +300,9 @@ TEST_F(ProfileControllerTest, AProfileThatCannotBeReadIsKeptAsideAndNeverOverwri
         EXPECT_EQ(Characters(), std::vector<CharacterFlag>{Zandri});
 
         auto entries = test::Entries(folder_.Path());
-        std::erase_if(entries, [](const std::string& n) { return n.find(".in") != std::string::npos || n.find(".out") != std::string::npos; });
+        std::erase_if(entries, [](const std::string& n) {
+            return n.find(".in") != std::string::npos || n.find(".out") != std::string::npos;
+        });
         ASSERT_EQ(entries.size(), 1u);
         const auto aside = folder_ / entries[0];
         EXPECT_EQ(entries[0].rfind("profile.json.unreadable-", 0), 0u) << entries[0];
@@ -305,7 +313,8 @@ TEST_F(ProfileControllerTest, AProfileThatCannotBeReadIsKeptAsideAndNeverOverwri
 
         auto lines = log_.Lines();
         ASSERT_EQ(lines.size(), c.linesBefore.size() + 1) << ::testing::PrintToString(lines);
-        for (size_t i = 0; i < c.linesBefore.size(); ++i) EXPECT_EQ(lines[i].rfind(c.linesBefore[i], 0), 0u) << lines[i];
+        for (size_t i = 0; i < c.linesBefore.size(); ++i)
+            EXPECT_EQ(lines[i].rfind(c.linesBefore[i], 0), 0u) << lines[i];
         const std::string expected = "The profile " + Path().string() + " could not be read (" + c.reason;
         EXPECT_EQ(lines.back().rfind(expected, 0), 0u) << lines.back();
         EXPECT_NE(lines.back().find("; it was kept as " + aside.string() + " and a fresh profile is used."),
@@ -348,6 +357,44 @@ TEST_F(ProfileControllerTest, AMalformedKeyLeavesTheProfileFileAlone) {
             }
         }
     }
+}
+
+// A best score that cannot be written is said on standard error (the log may be off), and the
+// run counts it as lost until a later save of the profile succeeds.
+TEST_F(ProfileControllerTest, AFailedSaveIsReportedAndCountsAsLostUntilALaterOneSucceeds) {
+    std::vector<std::string> lines;
+    game::SaveLedger::Reset();
+    game::SaveLedger::SetReporter([&](std::string_view line) { lines.emplace_back(line); });
+    // A data folder that cannot be made, because a regular file stands in its way.
+    test::WriteBytes(folder_ / "data", "not a folder");
+    engine::Platform::SetPersistentDataPath(folder_ / "data" / "orbmerge");
+    Start();
+    profile_->Score.SetValue(500);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0].rfind("orbmerge: cannot save profile.json in " + (folder_ / "data" / "orbmerge").string() + ": ", 0),
+        0u)
+        << lines[0];
+    EXPECT_EQ(game::SaveLedger::Lost(), std::vector<std::filesystem::path>{profile_->ProfilePath});
+
+    std::filesystem::remove(folder_ / "data");  // the player makes room
+    profile_->Score.SetValue(600);
+    engine_.reset();  // the pending save, written at the end of the run
+    EXPECT_TRUE(game::SaveLedger::Lost().empty());
+    EXPECT_EQ(lines.size(), 1u);
+    game::SaveLedger::SetReporter(nullptr);
+}
+
+// Saves turned off by a malformed key still count: the run did not keep its best score.
+TEST_F(ProfileControllerTest, ASaveWhileSavesAreOffCountsAsLost) {
+    game::SaveLedger::Reset();
+    game::SaveLedger::SetReporter([](std::string_view) {});
+    test::ScopedProfileKey key("my secret key");
+    Start();
+    profile_->Score.SetValue(10);
+    EXPECT_EQ(game::SaveLedger::Lost(), std::vector<std::filesystem::path>{Path()});
+    game::SaveLedger::SetReporter(nullptr);
+    game::SaveLedger::Reset();
 }
 
 TEST_F(ProfileControllerTest, TheTemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <set>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine/core/Assert.h"
 #include "game/settings/Achievements.h"
 #include "game/settings/Observable.h"
 #include "game/settings/Profile.h"
@@ -68,8 +68,9 @@ TEST(ProfileText, KeepsCharactersThisBuildDoesNotKnowAndWritesThemBack) {
     EXPECT_EQ(p.Highscore, 500);
     EXPECT_EQ(p.Characters, std::vector<CharacterFlag>{CharacterFlag::EvilZandri});
     EXPECT_EQ(p.UnknownCharacters, (std::vector<std::string>{"Tovik", "Mira"}));
-    EXPECT_EQ(game::SerializeProfile(p),
-              "{\n  \"Highscore\": 500,\n  \"Characters\": [\n    \"EvilZandri\",\n    \"Tovik\",\n    \"Mira\"\n  ]\n}");
+    EXPECT_EQ(
+        game::SerializeProfile(p),
+        "{\n  \"Highscore\": 500,\n  \"Characters\": [\n    \"EvilZandri\",\n    \"Tovik\",\n    \"Mira\"\n  ]\n}");
 }
 
 TEST(ProfileText, RejectsTextsThatAreNoProfile) {
@@ -117,17 +118,28 @@ TEST(Observable, NotifiesOnlyWhenAWriteChangesTheValue) {
 TEST(Achievements, EveryNameIsListedOnceAndEachStartsLocked) {
     // The game platform keys achievements by these names: a name listed twice or missing from
     // the list would be reported twice or never.
-    const std::set<std::string_view> named = {game::Achievements::AbilityUsed, game::Achievements::TovikReached,
-                                              game::Achievements::ZandriReached, game::Achievements::CombineZandri,
-                                              game::Achievements::EvilZandriReached};
+    const std::vector<std::string_view> named = {"Ability_used", "Tovik_reached", "Zandri_reached", "Combine_Zandri",
+                                                 "???_reached"};
+    EXPECT_EQ((std::vector<std::string_view>{game::Achievements::AbilityUsed, game::Achievements::TovikReached,
+                                             game::Achievements::ZandriReached, game::Achievements::CombineZandri,
+                                             game::Achievements::EvilZandriReached}),
+              named);
     constexpr auto listed = game::Achievements::Properties();
-    EXPECT_EQ(std::set<std::string_view>(listed.begin(), listed.end()), named);
-    EXPECT_EQ(listed.size(), named.size()) << "a name is listed twice";
+    EXPECT_EQ(std::vector<std::string_view>(listed.begin(), listed.end()), named) << "in declaration order, once each";
     for (std::string_view name : listed) {
         game::AchievementState state{std::string(name)};
         EXPECT_EQ(state.Name, name);
         EXPECT_FALSE(state.IsUnlocked) << name;
     }
+}
+
+TEST(CharacterNames, AFlagWithoutANameStopsACheckedBuild) {
+    if (!ORB_CHECKED) GTEST_SKIP() << "checks are compiled out of this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A flag is only ever made from its stored name; a number cast to one would be written back
+    // to the profile as an empty name.
+    EXPECT_DEATH((void)game::CharacterFlagName(static_cast<CharacterFlag>(2)),
+                 "CharacterFlag.h:[0-9]+: check failed: false: a character flag with no name");
 }
 
 }  // namespace

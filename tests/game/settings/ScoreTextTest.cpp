@@ -2,13 +2,13 @@
 // and formats again when either changes or the locale does.
 #include <gtest/gtest.h>
 
-#include "tests/support/PopupFixture.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
 #include "game/settings/ProfileController.h"
 #include "game/settings/Score.h"
 #include "tests/support/Guards.h"
+#include "tests/support/PopupFixture.h"
 
 using namespace popuptest;
 

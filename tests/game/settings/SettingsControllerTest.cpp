@@ -1,11 +1,11 @@
 // The settings controller on a real engine: the file read at creation, written on save, and
 // the start order that lets every other component use the settings from its own creation on.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -129,7 +129,8 @@ TEST_F(SettingsControllerTest, LoadsTheFileAtCreation) {
 }
 
 // Anything but a regular file in the settings file's place is a damaged file: the defaults, one
-// log line, and no wait (a FIFO would wait for a writer for ever). The next save replaces it.
+// log line, and no wait (a FIFO would wait for a writer for ever). The next save keeps it aside
+// under another name and writes a new file.
 TEST_F(SettingsControllerTest, ASettingsFileThatIsNoRegularFileGivesTheDefaults) {
     const auto path = folder_ / "config.json";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -137,14 +138,42 @@ TEST_F(SettingsControllerTest, ASettingsFileThatIsNoRegularFileGivesTheDefaults)
     Start();
     EXPECT_EQ(game::SettingsValuesConverter::ToText(controller_->Record()), DefaultFile);
     EXPECT_EQ(log_.Lines(),
-              (std::vector<std::string>{"Removed " + (folder_ / ".config.json.q1W2e3").string() +
-                                            ", left over from an interrupted save.",
-                                        "The settings file could not be read. " + path.string() +
-                                            " is not a regular file"}));
+              (std::vector<std::string>{
+                  "Removed " + (folder_ / ".config.json.q1W2e3").string() + ", left over from an interrupted save.",
+                  "The settings file could not be read. " + path.string() + " is not a regular file"}));
     controller_->Settings().SoundVolume().SetValue(0.25f);
     controller_->Save();
     EXPECT_EQ(File(), WithLine(DefaultFile, "\"SoundVolume\": 1.0", "\"SoundVolume\": 0.25"));
-    EXPECT_EQ(test::Entries(folder_.Path()), std::vector<std::string>{"config.json"});
+    auto entries = test::Entries(folder_.Path());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "config.json");
+    EXPECT_EQ(entries[1].rfind("config.json.unreadable-", 0), 0u) << entries[1];
+    EXPECT_TRUE(std::filesystem::is_fifo(folder_ / entries[1]));
+}
+
+// A file the player may still mend stays in its place until a save must write; the save then
+// keeps it under another name, once, instead of replacing what it held.
+TEST_F(SettingsControllerTest, AnUnreadableFileIsKeptAsideByTheFirstSaveOnly) {
+    const std::string damaged = "{\"SoundVolume\": 0.25, \"SocketEnabled\": \"yes\"}";
+    WriteFile(damaged);
+    Start();
+    EXPECT_EQ(File(), damaged) << "reading never moves it";
+    log_.Clear();
+    controller_->Save();
+    auto lines = log_.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string prefix = "The settings file " + (folder_ / "config.json").string() + " could not be read (";
+    EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+    auto entries = test::Entries(folder_.Path());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(test::ReadBytes(folder_ / entries[1]), damaged);
+    EXPECT_NE(lines[0].find(entries[1] + "."), std::string::npos) << lines[0];
+    EXPECT_EQ(File(), DefaultFile);
+
+    log_.Clear();
+    controller_->Save();
+    EXPECT_TRUE(log_.Lines().empty());
+    EXPECT_EQ(test::Entries(folder_.Path()).size(), 2u) << "the new file is replaced as usual";
 }
 
 TEST_F(SettingsControllerTest, SaveWritesAllTenSavedValuesWhetherOrNotAnythingChanged) {

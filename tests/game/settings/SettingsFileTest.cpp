@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game/settings/JsonText.h"
 #include "game/settings/SettingsValuesConverter.h"

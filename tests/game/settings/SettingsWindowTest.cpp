@@ -1,15 +1,14 @@
 // The settings window in a running title scene: controls that write unsaved changes, cancel
 // and apply, the mouse-control choice, the socket switch that only the title screen offers,
 // and the window's scene-change handler.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/PopupFixture.h"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "game/scenes/NativeAdvertising.h"
+#include "tests/support/PopupFixture.h"
 
 using namespace popuptest;
 

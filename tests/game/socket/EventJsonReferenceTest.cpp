@@ -1,8 +1,6 @@
 // The event serializer against a reference written the plain way: each number through printf's
 // %.7G, read back with strtof, else %.9G (the rule the writer keeps), and the members joined as
 // text. Over many floats of every shape and over many varied events the bytes must be the same.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game/socket/EventJson.h"
 
@@ -32,7 +32,9 @@ std::string ReferenceSingle(float v) {
 
 std::string ReferenceOrb(const OrbRef& orb) {
     if (!orb) return "null";
-    auto vec = [](const Vector2& v) { return "{\"X\":" + ReferenceSingle(v.X) + ",\"Y\":" + ReferenceSingle(v.Y) + "}"; };
+    auto vec = [](const engine::Vec2& v) {
+        return "{\"X\":" + ReferenceSingle(v.x) + ",\"Y\":" + ReferenceSingle(v.y) + "}";
+    };
     return "{\"Id\":\"" + orb->Id.ToString() + "\",\"Index\":" + std::to_string(orb->Index) +
            ",\"State\":" + std::to_string(static_cast<int>(orb->State)) + ",\"Location\":" + vec(orb->Location) +
            ",\"Velocity\":" + vec(orb->Velocity) + ",\"Radius\":" + ReferenceSingle(orb->Radius) + "}";
@@ -77,8 +79,16 @@ std::vector<float> AwkwardFloats() {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> field(-5, 5);
     for (int i = 0; i < 100000; ++i) out.push_back(field(random));
-    const float special[] = {0.0f, -0.0f, 1e7f, 9999999.0f, 99999995.0f, 0.0001f, 0.00009999999f, 103.0f / 1024.0f,
-                             std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+    const float special[] = {0.0f,
+                             -0.0f,
+                             1e7f,
+                             9999999.0f,
+                             99999995.0f,
+                             0.0001f,
+                             0.00009999999f,
+                             103.0f / 1024.0f,
+                             std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::min(),
                              std::numeric_limits<float>::denorm_min()};
     out.insert(out.end(), std::begin(special), std::end(special));
     return out;
@@ -140,10 +150,10 @@ TEST(SerializerReference, VariedEventsGiveTheReferenceBytes) {
                 e.Orbs = anyOrbs();
                 e.Score = anyInt();
                 e.Charge = anyFloat();
-                ASSERT_EQ(SerializeEvent(e), "{\"Preview\":" + ReferenceOrb(e.Preview) + ",\"Player\":" +
-                                                 ReferenceDropper(e.Player) + ",\"Orbs\":" + ReferenceOrbs(e.Orbs) +
-                                                 ",\"Score\":" + std::to_string(e.Score) +
-                                                 ",\"Charge\":" + ReferenceSingle(e.Charge) + ",\"OpCode\":4}");
+                ASSERT_EQ(SerializeEvent(e),
+                          "{\"Preview\":" + ReferenceOrb(e.Preview) + ",\"Player\":" + ReferenceDropper(e.Player) +
+                              ",\"Orbs\":" + ReferenceOrbs(e.Orbs) + ",\"Score\":" + std::to_string(e.Score) +
+                              ",\"Charge\":" + ReferenceSingle(e.Charge) + ",\"OpCode\":4}");
                 break;
             }
             case 1: {
@@ -151,9 +161,9 @@ TEST(SerializerReference, VariedEventsGiveTheReferenceBytes) {
                 e.Mergers = anyOrbs();
                 e.Score = anyInt();
                 e.Charge = anyFloat();
-                ASSERT_EQ(SerializeEvent(e), "{\"Mergers\":" + ReferenceOrbs(e.Mergers) + ",\"Score\":" +
-                                                 std::to_string(e.Score) + ",\"Charge\":" + ReferenceSingle(e.Charge) +
-                                                 ",\"OpCode\":1}");
+                ASSERT_EQ(SerializeEvent(e), "{\"Mergers\":" + ReferenceOrbs(e.Mergers) +
+                                                 ",\"Score\":" + std::to_string(e.Score) +
+                                                 ",\"Charge\":" + ReferenceSingle(e.Charge) + ",\"OpCode\":1}");
                 break;
             }
             case 2: {
@@ -172,8 +182,8 @@ TEST(SerializerReference, VariedEventsGiveTheReferenceBytes) {
                 LooseEvent e;
                 e.Score = anyInt();
                 e.Highscore = anyInt();
-                ASSERT_EQ(SerializeEvent(e), "{\"Score\":" + std::to_string(e.Score) + ",\"Highscore\":" +
-                                                 std::to_string(e.Highscore) + ",\"OpCode\":5}");
+                ASSERT_EQ(SerializeEvent(e), "{\"Score\":" + std::to_string(e.Score) +
+                                                 ",\"Highscore\":" + std::to_string(e.Highscore) + ",\"OpCode\":5}");
             }
         }
     }

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "game/socket/EventConverter.h"
 #include "game/socket/EventJson.h"
@@ -58,7 +58,8 @@ TEST(FormatSingle, EveryFormReadsBackAsTheSameFloat) {
     }
 }
 
-OrbRef MakeOrb(uint8_t last, uint8_t index, OrbState state, Vector2 location, Vector2 velocity, float radius) {
+OrbRef MakeOrb(uint8_t last, uint8_t index, OrbState state, engine::Vec2 location, engine::Vec2 velocity,
+               float radius) {
     auto orb = std::make_shared<Orb>();
     orb->Id.bytes = {0, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, last};
     orb->Index = index;

@@ -1,12 +1,12 @@
 // The queue between the connections' threads and the main thread on its own: what a text
 // costs, how full one connection may make it, and the frame's turns shared among connections.
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game/socket/SocketController.h"
 #include "tests/support/SocketTestSupport.h"
@@ -90,8 +90,8 @@ TEST(Inbox, AFloodOfEmptyTextsWaitsInItsOwnLane) {
     EXPECT_TRUE(otherSeen);
 }
 
-// Without a backlog events come out in the order they arrived, whichever client sent them;
-// with one, a frame's turns are shared, so a newcomer's text is not stuck behind a flood.
+// Connections take turns, in the order their oldest events arrived; one that sends after a
+// flood began is served next, not behind it; and a frame's turns are shared among them.
 TEST(Inbox, AFramesTurnsAreSharedAmongTheConnectionsThatWait) {
     Clients clients;
     auto a = clients.Make(), b = clients.Make(), c = clients.Make();
@@ -102,16 +102,41 @@ TEST(Inbox, AFramesTurnsAreSharedAmongTheConnectionsThatWait) {
     inbox.BeginFrame(SocketController::MaxDispatchMessagesPerFrame);
     std::vector<std::string> order;
     while (auto event = inbox.TryDequeue()) order.push_back(*event->Data);
-    EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "a2", "c1", "b2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "c1", "a2", "b2"}));
 
     for (int i = 0; i < 1000; ++i) inbox.Enqueue(Message(a, "flood"));
     inbox.Enqueue(Message(b, "late but served"));
     inbox.BeginFrame(8);  // two connections wait: four turns each
     order.clear();
     while (auto event = inbox.TryDequeue()) order.push_back(*event->Data);
-    EXPECT_EQ(order, (std::vector<std::string>{"flood", "flood", "flood", "flood", "late but served"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"flood", "late but served", "flood", "flood", "flood"}));
     inbox.BeginFrame(8);  // only the flooder waits now: all the turns are its own
     size_t next = 0;
     while (inbox.TryDequeue()) ++next;
     EXPECT_EQ(next, 8u);
+}
+
+// A lock-step run takes one message a frame. The turns go on from frame to frame, so a client
+// that waits for its answer is served within a frame or two however many flood beside it.
+TEST(Inbox, TurnsGoOnFromFrameToFrame) {
+    Clients clients;
+    SocketEventInbox inbox(SocketController::MaxQueuedBytes, SocketController::MaxQueuedBytes);
+    std::vector<std::shared_ptr<SocketConnection>> flooders;
+    for (int i = 0; i < 8; ++i) flooders.push_back(clients.Make());
+    auto good = clients.Make();
+    for (int round = 0; round < 100; ++round)
+        for (auto& f : flooders) inbox.Enqueue(Message(f, "flood"));
+    auto take = [&] {
+        inbox.BeginFrame(SocketController::MaxDispatchMessagesPerFrame);
+        return inbox.TryDequeue();
+    };
+    // Round robin among the flooders, one a frame.
+    std::vector<const SocketConnection*> firstRound;
+    for (size_t i = 0; i < flooders.size(); ++i) firstRound.push_back(take()->Connection.get());
+    for (size_t i = 0; i < flooders.size(); ++i) EXPECT_EQ(firstRound[i], flooders[i].get());
+    for (int request = 0; request < 20; ++request) {
+        for (int i = 0; i < request % 5; ++i) take();
+        inbox.Enqueue(Message(good, "tree"));
+        EXPECT_EQ(take()->Connection, good) << request;
+    }
 }

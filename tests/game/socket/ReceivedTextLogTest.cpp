@@ -1,9 +1,9 @@
 // What the log says about received texts: short lines whatever a client sends, and a bounded
 // number of them per client and second.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
 #include "game/socket/ReceivedTextLog.h"

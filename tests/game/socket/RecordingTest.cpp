@@ -1,9 +1,9 @@
 // The recording file: what a run writes reads back the same, a file that is not a complete
 // recording is refused with its reason, and the clock readings replay to the last bit.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game/socket/Recording.h"
 
@@ -49,6 +49,25 @@ TEST(RecordingFile, WhatIsWrittenReadsBackTheSame) {
     EXPECT_TRUE(back->Entries[0].Open);
     EXPECT_EQ(back->Entries[2].Text, "line\nbreak \xC3\xA9");
     EXPECT_EQ(back->Frames, 5);
+    EXPECT_EQ(back->HeaderHash, r.HashOfHeader());
+    EXPECT_EQ(back->MessagesHash, Recording::HashOfMessages(r.Entries));
+}
+
+TEST(RecordingFile, TheMessagesHashSeesEveryTextAndStepButNoFrame) {
+    const Recording r = Sample();
+    const std::string hash = Recording::HashOfMessages(r.Entries);
+    auto changed = [&](auto change) {
+        std::vector<Recording::Entry> entries = r.Entries;
+        change(entries);
+        return Recording::HashOfMessages(entries);
+    };
+    EXPECT_NE(changed([](auto& e) { e[1].Text += " "; }), hash);
+    EXPECT_NE(changed([](auto& e) { ++e[1].Step; }), hash);
+    EXPECT_NE(changed([](auto& e) { e[0].Open = false; }), hash);
+    EXPECT_NE(changed([](auto& e) { e.pop_back(); }), hash);
+    // Two texts must not read as one with the break between them moved.
+    EXPECT_NE(changed([](auto& e) { e[1].Text += e[2].Text.substr(0, 1), e[2].Text.erase(0, 1); }), hash);
+    EXPECT_EQ(changed([](auto& e) { e[1].Frame += 7, e[2].Frame += 7; }), hash) << "frames are not hashed";
 }
 
 TEST(RecordingFile, ClockReadingsReplayExactly) {
@@ -87,6 +106,10 @@ TEST(RecordingFile, AnIncompleteOrDamagedFileIsRefusedWithItsReason) {
     std::vector<std::string> lines;
     for (size_t at = 0, next; at < whole.size(); at = next + 1)
         lines.push_back(whole.substr(at, (next = whole.find('\n', at)) - at));
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string text = whole;
+        return text.replace(text.find(from), from.size(), to);
+    };
     auto without = [&](size_t from) {
         std::string text;
         for (size_t i = 0; i < from; ++i) text += lines[i] + "\n";
@@ -103,9 +126,18 @@ TEST(RecordingFile, AnIncompleteOrDamagedFileIsRefusedWithItsReason) {
         {"no end line", without(lines.size() - 1), "no end"},
         {"not a recording", "{\"Something\":1}\n", "not a recording"},
         {"not JSON", "garbage\n", "line 1"},
-        {"a clock that misses a frame",
-         whole.substr(0, whole.find("\"Frames\":5")) + "\"Frames\":6,\"Steps\":42,\"Hash\":\"abc\"}\n",
-         "covers 5 frames"},
+        {"a clock that misses a frame", replace("\"Frames\":5", "\"Frames\":6"), "covers 5 frames"},
+        {"a clock of more frames than a replay runs",
+         lines[0] +
+             "\n{\"Clock\":[[0.02,1073741825]]}\n{\"Frames\":1073741825,\"Steps\":0,\"Hash\":\"\",\"Header\":\"\","
+             "\"Messages\":\"\"}\n",
+         "more than 1073741824 frames"},
+        {"a clock whose frame count wraps around to the end line's",
+         lines[0] + "\n{\"Clock\":[[0.02,9223372036854775807],[0.02,9223372036854775807],[0.02,3]]}\n"
+                    "{\"Frames\":1,\"Steps\":0,\"Hash\":\"\",\"Header\":\"\",\"Messages\":\"\"}\n",
+         "more than"},
+        {"format 1, by an older program", replace("{\"Recording\":2", "{\"Recording\":1"), "format 1, by an older"},
+        {"an end line without the messages' hash", replace(",\"Messages\":", ",\"Other\":"), "Messages"},
         {"text after the end", whole + "{\"Frame\":1,\"Step\":0,\"Open\":true}\n", "after the end"},
         {"events out of order", lines[0] + "\n" + lines[2] + "\n" + lines[1] + "\n" + lines[4] + "\n" + lines[5] + "\n",
          "out of frame order"},

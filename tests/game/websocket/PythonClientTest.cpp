@@ -1,10 +1,10 @@
 // A real WebSocket client, Debian's python3-websockets, against a SocketConnection.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/SocketTestSupport.h"
 

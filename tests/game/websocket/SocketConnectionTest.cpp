@@ -1,8 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <set>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/SocketTestSupport.h"
 
@@ -60,10 +62,12 @@ TEST_F(Upgrade, RefusedClientsGetNothingAndLaterClientsAreServed) {
 TEST_F(Upgrade, ARequestInSeveralPiecesIsReadToItsBlankLine) {
     RawClient client(Port());
     auto connection = Accept();
+    // Each piece is on the server's side and read before the next one is sent.
     client.Send(kRequest.substr(0, 2));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitReadByServer(client, acceptedFd));
     client.Send(kRequest.substr(2, 40));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(WaitReadByServer(client, acceptedFd));
+    EXPECT_FALSE(Next(0ms).has_value()) << "no open before the blank line";
     client.Send(kRequest.substr(42));
     EXPECT_EQ(client.ReceiveText(kReply.size()), kReply);
     ExpectEvent(SocketEventType::Open, connection);
@@ -190,6 +194,145 @@ TEST_F(Reading, UnhandledCodesAreLoggedByName) {
         ExpectEvent(SocketEventType::Message, connection, "after");
         EXPECT_EQ(log.Lines(), std::vector<std::string>{c.log});
     }
+}
+
+// A client decides how many frames it sends, not how many lines the log gets: each cause has
+// its lines of a second, and the rest are summed up, at the latest when the client goes.
+TEST_F(Reading, UnhandledFramesBeyondTheLinesOfASecondAreSummedUp) {
+    engine::LogCapture log;
+    constexpr int kFrames = 100;
+    for (int i = 0; i < kFrames; ++i) client->Send(ClientFrame(2, "bin"));
+    client->Send(ClientFrame(8, ""));
+    ExpectEvent(SocketEventType::Close, connection);
+    const std::string line = "Received unhandled Opcode: Binary";
+    const std::string summary =
+        " more lines like \"Received unhandled Opcode: {0}\" within a second; they were not "
+        "logged one by one.";
+    size_t lines = 0, summed = 0;
+    for (const auto& l : log.Lines()) {
+        if (l == line) ++lines;
+        if (auto at = l.find(summary); at != std::string::npos && at + summary.size() == l.size())
+            summed += std::stoul(l.substr(0, at));
+    }
+    EXPECT_EQ(lines + summed, static_cast<size_t>(kFrames));
+    EXPECT_GT(summed, 0u);
+}
+
+class ShortFrameTime : public OpenFixture {
+protected:
+    ShortFrameTime() { limits.Frame = 200ms; }
+};
+
+// Between frames a client may say nothing for as long as it likes; one that stops inside a
+// frame is dropped once the frame's time is up.
+TEST_F(ShortFrameTime, AClientThatStopsInsideAFrameIsDropped) {
+    engine::LogCapture log;
+    std::this_thread::sleep_for(400ms);
+    client->Send(ClientFrame(1, "after a pause"));
+    ExpectEvent(SocketEventType::Message, connection, "after a pause");
+    for (size_t keep : {1, 2, 8}) {  // inside the header, after it, inside the payload
+        SCOPED_TRACE(keep);
+        if (keep > 1) {
+            client = std::make_unique<RawClient>(Port());
+            connection = Accept(limits);
+            client->Handshake();
+            ExpectEvent(SocketEventType::Open, connection);
+        }
+        ByteArray frame = ClientFrame(1, "never finished");
+        frame.resize(keep);
+        client->Send(frame);
+        auto e = Next();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->Type, SocketEventType::Close);
+        EXPECT_TRUE(client->WaitEnded());
+    }
+    EXPECT_EQ(log.Count("Client did not complete a frame within 200 ms; closing the connection."), 3u);
+}
+
+// One client's texts are read no faster than the read rate once it has sent a whole largest
+// frame at once; its reader waits meanwhile, and a close ends that wait.
+class SlowReadRate : public OpenFixture {
+protected:
+    static constexpr size_t kText = 50 * 1024;
+    SlowReadRate() {
+        limits.MaxPayload = 2 * kText;
+        limits.ReadRate = 2 * kText;  // a largest frame a second
+    }
+};
+
+TEST_F(SlowReadRate, TextsBeyondALargestFrameWaitForTheRateInOrder) {
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kTexts = 6;  // two at once, then one every half second
+    for (int i = 0; i < kTexts; ++i) client->Send(ClientFrame(1, std::to_string(i) + std::string(kText - 1, 'r')));
+    for (int i = 0; i < kTexts; ++i) {
+        auto e = Next();
+        ASSERT_TRUE(e.has_value());
+        ASSERT_EQ(e->Type, SocketEventType::Message);
+        EXPECT_EQ(e->Data->front(), '0' + i);
+    }
+    // 300 KiB in, 100 KiB of them at once: the rest took at least a second and a half.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms);
+    EXPECT_FALSE(connection->IsClosed());
+}
+
+class StalledReadRate : public SlowReadRate {
+protected:
+    StalledReadRate() { limits.ReadRate = 1; }
+};
+
+TEST_F(StalledReadRate, AReaderWaitingForTheRateEndsWhenTheConnectionCloses) {
+    // Two largest frames: after the second the reader would wait for days.
+    for (int i = 0; i < 2; ++i) client->Send(ClientFrame(1, std::string(2 * kText, 'w')));
+    for (int i = 0; i < 2; ++i) ExpectEvent(SocketEventType::Message, connection, std::string(2 * kText, 'w'));
+    connection->CloseConnection();
+    ExpectEvent(SocketEventType::Close, connection);
+    EXPECT_TRUE(client->WaitEnded());
+}
+
+using Slots = SocketFixture;
+
+// With every slot taken, a newcomer takes the place of the connection that has gone longest
+// without a frame, once that is longer than the idle limit; before that it is refused.
+TEST_F(Slots, ANewcomerTakesThePlaceOfTheConnectionIdleLongest) {
+    engine::LogCapture log;
+    SocketLimits limits;
+    limits.Idle = 300ms;
+    auto slots = std::make_shared<ConnectionSlots>(2);
+    auto open = [&](bool upgraded) {
+        auto client = std::make_unique<RawClient>(Port());
+        EXPECT_TRUE(listener.WaitForClient(kPatience));
+        auto c = std::make_shared<SocketConnection>(listener.AcceptClient(), queue, limits, slots);
+        c->Start();
+        connections.push_back(c);
+        client->Send(kRequest);
+        if (upgraded) {
+            EXPECT_EQ(client->ReceiveText(kReply.size()), kReply);
+        } else {
+            EXPECT_TRUE(client->WaitEnded());
+        }
+        return std::make_pair(std::move(client), c);
+    };
+    auto [a, ca] = open(true);
+    auto [b, cb] = open(true);
+    auto [refused, cr] = open(false);  // nobody has been idle long enough
+    EXPECT_TRUE(log.Contains("Too many connections (2); a new client was refused."));
+    std::this_thread::sleep_for(400ms);
+    b->Send(ClientFrame(9, ""));  // a ping: b is not idle
+    EXPECT_EQ(b->Receive(2), (ByteArray{0x8A, 0x00}));
+    auto [c, cc] = open(true);
+    EXPECT_TRUE(a->WaitEnded());
+    EXPECT_TRUE(ca->IsClosed());
+    EXPECT_FALSE(cb->IsClosed());
+    EXPECT_FALSE(cc->IsClosed());
+    EXPECT_TRUE(log.Contains("Every connection is taken; the one idle longest (0 s without a frame) was closed."));
+    EXPECT_EQ(slots->Taken(), 2u);
+    // (The closed one's reader and the newcomer's thread report in either order.)
+    std::set<std::pair<SocketEventType, SocketConnection*>> events;
+    for (size_t i = 0; i < 4; ++i)
+        if (auto e = Next()) events.emplace(e->Type, e->Connection.get());
+    using T = SocketEventType;
+    EXPECT_EQ(events, (std::set<std::pair<T, SocketConnection*>>{
+                          {T::Open, ca.get()}, {T::Open, cb.get()}, {T::Close, ca.get()}, {T::Open, cc.get()}}));
 }
 
 TEST_F(Reading, ACloseFrameClosesAtOnceWithoutAReply) {
@@ -383,10 +526,25 @@ TEST_F(Sending, AFrameQueuedWhileTheWriterLingersWaitsForItsLookOrAFlush) {
     connection->SendMessage("first");  // the writer sleeps: woken at once
     EXPECT_EQ(client.ReceiveFrame(2s).second, "first");
     // The client can hold the frame before the writer is back from writing it; what is queued
-    // by then goes out at once. A moment later the writer lingers.
-    std::this_thread::sleep_for(50ms);
-    connection->SendMessage("second");
-    EXPECT_LT(client.ReceiveFrame(300ms).first.size(), 2u) << "sent before the writer looked again";
+    // by then goes out at once. Once the write is over the writer lingers, but the moment
+    // between the two cannot be seen from here: a frame queued in it still goes out at once,
+    // and such an attempt is made again after the writer's look. A writer that never lingers
+    // sends every attempt's frame at once.
+    bool waited = false;
+    for (int attempt = 0; attempt < 5 && !waited; ++attempt) {
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!connection->Drained() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(connection->Drained());
+        connection->SendMessage("second");
+        auto early = client.ReceiveFrame(300ms);
+        waited = early.first.size() < 2;
+        if (waited) break;
+        ASSERT_EQ(early.second, "second");
+        // The writer lingers after this one: what comes next waits for its look.
+        connection->SendMessage("first");
+        ASSERT_EQ(client.ReceiveFrame().second, "first");
+    }
+    EXPECT_TRUE(waited) << "sent before the writer looked again";
     connection->Flush();
     EXPECT_EQ(client.ReceiveFrame(2s).second, "second");
     connection->Flush();  // nothing waits: nothing happens
@@ -480,14 +638,18 @@ TEST(Listener, StopEndsAPendingAccept) {
     TcpListener listener("127.0.0.1", 0);
     listener.Start();
     std::atomic<bool> failed{false};
+    std::atomic<pid_t> tid{0};
     std::thread accepting([&] {
+        tid = ::gettid();
         try {
             listener.AcceptClient();
         } catch (const SocketError&) {
             failed = true;
         }
     });
-    std::this_thread::sleep_for(50ms);
+    // Stopped while the thread waits in accept, not before it gets there.
+    while (tid == 0) std::this_thread::yield();
+    EXPECT_TRUE(WaitBlockedIn(tid, SYS_accept4));
     listener.Stop();
     accepting.join();
     EXPECT_TRUE(failed);

@@ -1,0 +1,186 @@
+"""The game program and one connection to it: finding the program, starting it headless in
+lock-step on a free port, and exchanging a message for the batch of events it answers with.
+
+The connection is asyncio-based, so that one event loop drives many games (VectorEnv); the
+single environment runs it on a loop of its own.
+"""
+import asyncio
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import websockets
+
+# Event op codes (game to client) and instruction op codes (client to game).
+COMBINATION, PREVIEW, AVAILABLE, UPDATE, LOOSE = 1, 2, 3, 4, 5
+MOVE, DROP, ABILITY, RESTART = 1, 2, 3, 4
+SETTLE = "Settle"
+FRAME = "Frame"
+HELD, IN_PLAY = 2, 3  # an orb's State in the dropper's hand, and in the jar
+ANNOUNCEMENT = "orbmerge listening on "
+
+_PACKAGE = os.path.dirname(os.path.abspath(__file__))
+# The build folder of the source tree this package sits in (python/orbmerge_env/ in it).
+BUILT_PROGRAM = os.path.normpath(os.path.join(_PACKAGE, "..", "..", "build", "orbmerge"))
+
+
+class OrbmergeError(RuntimeError):
+    """The game could not be found or started, or it went away or stopped answering."""
+
+
+def find_program(program=None):
+    """The game program to run: `program` if given, else the ORBMERGE environment variable,
+    else build/orbmerge in the source tree this package belongs to."""
+    tried = []
+    for origin, path in (("the program argument", program), ("ORBMERGE", os.environ.get("ORBMERGE")),
+                         ("the build folder", BUILT_PROGRAM)):
+        if not path:
+            continue
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            return os.path.abspath(path)
+        tried.append(f"{origin}: {path}")
+        if origin != "the build folder":
+            break  # a program named on purpose that is not there is an error, not a hint to look on
+    raise OrbmergeError(
+        "cannot find the orbmerge program (" + ("; ".join(tried) or "nothing named") + "). Name it in one of "
+        "three ways: pass program=PATH, set the ORBMERGE environment variable to its path, or build it in "
+        f"the source tree with scripts/build so that it is at {BUILT_PROGRAM}.")
+
+
+def _read_line(stream, timeout):
+    """One line from a pipe, or what came before the deadline."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([stream], [], [], left)[0]:
+            break
+        chunk = os.read(stream.fileno(), 1)
+        if not chunk:
+            break
+        data += chunk
+    return data.decode("ascii", "replace")
+
+
+def run(loop, coroutine, timeout):
+    """Runs `coroutine` on `loop` to its end; asyncio.TimeoutError when it takes more than
+    `timeout` seconds. (asyncio.wait_for would wrap it in one more task, and each step would
+    pay for that task's extra turns of the loop.)"""
+    task = loop.create_task(coroutine)
+    expired = []
+
+    def expire():
+        expired.append(True)
+        task.cancel()
+
+    deadline = loop.call_later(timeout, expire)
+    try:
+        return loop.run_until_complete(task)
+    except asyncio.CancelledError:
+        if expired:
+            raise asyncio.TimeoutError(f"no answer in {timeout} s") from None
+        raise
+    finally:
+        deadline.cancel()
+
+
+class Process:
+    """One run of the program: headless (unless `window`), fast, lock-step, on a free port, in a
+    temporary data folder of its own that goes with it."""
+
+    def __init__(self, program, seed, window=False, record=None, extra_args=(), timeout=60.0, log=None):
+        self.folder = tempfile.mkdtemp(prefix="orbmerge-env-")
+        args = [program, "--fast", "--scene", "Main", "--port", "0", "--lockstep", "--seed", str(seed),
+                "--data-dir", self.folder, *extra_args]
+        if not window:
+            args.insert(1, "--headless")
+        if record:
+            args += ["--record", record]
+        if log:
+            args.append("--log")
+        try:
+            with open(log, "w") if log else open(os.devnull, "w") as stderr:  # the game's log, when asked for
+                self.popen = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr)
+        except OSError as error:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise OrbmergeError(f"cannot start {program}: {error}") from error
+        line = _read_line(self.popen.stdout, timeout)
+        if not line.startswith(ANNOUNCEMENT):
+            self.stop(timeout)
+            raise OrbmergeError(f"{program} did not start its server (it said {line!r})")
+        self.url = line[len(ANNOUNCEMENT):].strip()
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    def stop(self, timeout=60.0):
+        """Ends the run the orderly way (SIGTERM: the game completes a recording), or kills it
+        when it does not end in `timeout` seconds."""
+        if self.popen is None:
+            return
+        if self.popen.poll() is None:
+            self.popen.send_signal(signal.SIGTERM)
+            try:
+                self.popen.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.popen.kill()
+                self.popen.wait()
+        self.popen.stdout.close()
+        self.popen = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Connection:
+    """One client of a lock-step game. `exchange(tree)` sends a message and returns the batch it
+    made: the events in order (parsed), ending with the batch's update, and any frames (binary
+    messages) that came with it."""
+
+    def __init__(self, ws):
+        self.ws = ws
+
+    @classmethod
+    async def open(cls, url):
+        ws = await websockets.connect(url, max_size=None, ping_interval=None, compression=None)
+        return cls(ws)
+
+    async def send(self, message):
+        await self.ws.send(message if isinstance(message, str) else json.dumps(message, separators=(",", ":")))
+
+    async def batch(self):
+        """The events up to the update that ends the batch, and the binary messages among them."""
+        events, frames = [], []
+        while True:
+            message = await self.ws.recv()
+            if isinstance(message, bytes):
+                frames.append(message)
+                continue
+            event = json.loads(message)
+            events.append(event)
+            if event.get("OpCode") == UPDATE:
+                return events, frames
+
+    async def exchange(self, message):
+        await self.send(message)
+        return await self.batch()
+
+    async def frame(self, width, height):
+        """The board as the game draws it: width * height * 3 bytes of RGB, top row first, the
+        answer to a Frame request (a game without frames answers with a batch and no picture)."""
+        await self.send({"OpCode": FRAME, "Arguments": [int(width), int(height)]})
+        while True:
+            message = await self.ws.recv()
+            if isinstance(message, bytes):
+                if len(message) != width * height * 3:
+                    raise OrbmergeError(f"a frame of {len(message)} bytes for {width} x {height}")
+                return message
+            if json.loads(message).get("OpCode") == UPDATE:
+                raise OrbmergeError("this game draws no frames on request (it is older than the Frame request)")
+
+    async def close(self):
+        await self.ws.close()

@@ -1,0 +1,193 @@
+"""N games stepped together: one process each, one asyncio loop over their N connections."""
+import asyncio
+import time
+
+import numpy as np
+import websockets
+
+from . import game
+from . import spaces as own_spaces
+from .env import Observer, Player, action_space, observation_space, SETTLE_SPEED, SETTLE_STEPS
+from .game import RESTART
+
+
+async def _all(coroutines, return_exceptions=False):
+    """The results of the coroutines, run together on the running loop."""
+    return await asyncio.gather(*coroutines, return_exceptions=return_exceptions)
+
+
+def _batched(space, n, s):
+    """The space of n stacked values of `space` (gymnasium's batch_space for these kinds)."""
+    name = type(space).__name__
+    if name == "Dict":
+        return s.Dict({k: _batched(v, n, s) for k, v in space.spaces.items()})
+    if name == "Box":
+        return s.Box(np.stack([space.low] * n), np.stack([space.high] * n), dtype=space.dtype)
+    if name == "Discrete":
+        return s.MultiDiscrete(np.full(n, space.n, dtype=np.int64))
+    raise TypeError(f"no batched form for {name}")
+
+
+class VectorEnv:
+    """N orbmerge games stepped as one: `reset(seed=None)` -> (observations, infos), `step(actions)`
+    -> (observations, rewards, terminations, truncations, infos), every value stacked over the
+    games (arrays whose first axis is the game).
+
+    VectorEnv(n, seed=None, program=None, **options) takes OrbmergeEnv's options (actions,
+    columns, settle, max_steps, max_orbs, record: a file name with "{index}" in it for one file
+    per game, log: likewise for each game's log, extra_args, timeout). Game i's first game is the seed `seed + i` (random without a
+    seed); `reset(seed=S)` restarts them all with S + i.
+
+    Automatic reset, next step (gymnasium 1.x's default, metadata["autoreset_mode"]): a step in
+    which game i ends returns that game's last observation with terminated or truncated set; the
+    next step ignores game i's action, starts its next game (in place, the game's own random
+    sequence) and returns that game's first observation with reward 0 and both flags false.
+
+    infos: "score", "merges", "steps", "x" as arrays (one value per game); and, in a step in which
+    some games ended, "episode" {"r": returns, "l": lengths in steps, "t": wall seconds} with the
+    mask "_episode" saying which games' values are set (the others are 0), as gymnasium's
+    RecordEpisodeStatistics gives them.
+    """
+
+    metadata = {"autoreset_mode": "NextStep", "render_modes": []}
+
+    def __init__(self, n, seed=None, program=None, *, actions="discrete", columns=25, settle=True, max_steps=1000,
+                 max_orbs=64, record=None, log=None, extra_args=(), timeout=60.0, settle_speed=SETTLE_SPEED,
+                 settle_steps=SETTLE_STEPS):
+        if n < 1:
+            raise ValueError("a vector of games holds at least one")
+        self.num_envs = n
+        self.program = game.find_program(program)
+        self.timeout = timeout
+        self.record = record
+        self.log = log
+        self.extra_args = list(extra_args)
+        library = own_spaces.library()
+        self.single_observation_space = observation_space(max_orbs, library)
+        self.single_action_space = action_space(actions, columns, library)
+        self.observation_space = _batched(self.single_observation_space, n, library)
+        self.action_space = _batched(self.single_action_space, n, library)
+        self.players = [Player(actions, columns, settle, settle_speed, settle_steps, max_steps) for _ in range(n)]
+        self._observe = Observer(max_orbs)
+        self._seed = seed
+        self._processes = []
+        self._connections = []
+        self._loop = asyncio.new_event_loop()
+        self._ended = np.zeros(n, dtype=bool)   # game i ended in the last step: reset it in this one
+        self._returns = np.zeros(n)
+        self._lengths = np.zeros(n, dtype=np.int64)
+        self._began = np.zeros(n)
+
+    @property
+    def pids(self):
+        return [p.pid for p in self._processes]
+
+    def reset(self, *, seed=None, options=None):
+        """Starts a new game in every process (each started on first use) at its first decision
+        point; with a seed, game i is the seed `seed + i`."""
+        if seed is None and not self._processes:
+            seed = self._seed
+        if not self._processes:
+            base = seed if seed is not None else int(np.random.default_rng().integers(2**62))
+            for i in range(self.num_envs):
+                record = self.record.format(index=i) if self.record else None
+                log = self.log.format(index=i) if self.log else None
+                self._processes.append(game.Process(self.program, base + i, record=record, log=log,
+                                                    extra_args=self.extra_args, timeout=self.timeout))
+            self._connections = self._run(_all(game.Connection.open(p.url) for p in self._processes))
+            batches = self._run(_all(c.batch() for c in self._connections))
+        else:
+            restarts = [{"OpCode": RESTART, "Arguments": [str(seed + i)]} if seed is not None else {"OpCode": RESTART}
+                        for i in range(self.num_envs)]
+            batches = self._run(_all(c.exchange(m) for c, m in zip(self._connections, restarts)))
+        for player, (events, _) in zip(self.players, batches):
+            player.begin(events)
+        self._ended[:] = False
+        self._returns[:] = 0
+        self._lengths[:] = 0
+        self._began[:] = time.perf_counter()
+        infos = self._infos([events for events, _ in batches], [None] * self.num_envs)
+        return self._stack(), infos
+
+    def step(self, actions):
+        if not self._connections:
+            raise game.OrbmergeError("reset() first")
+        actions = np.asarray(actions)
+        if len(actions) != self.num_envs:
+            raise ValueError(f"{len(actions)} actions for {self.num_envs} games")
+        messages, xs = [], []
+        for i, player in enumerate(self.players):
+            if self._ended[i]:
+                messages.append({"OpCode": RESTART})
+                xs.append(None)
+            else:
+                tree, x = player.tree(actions[i])
+                messages.append(tree)
+                xs.append(x)
+        batches = self._run(_all(c.exchange(m) for c, m in zip(self._connections, messages)))
+        n = self.num_envs
+        rewards = np.zeros(n)
+        terminations = np.zeros(n, dtype=bool)
+        truncations = np.zeros(n, dtype=bool)
+        now = time.perf_counter()
+        for i, (player, (events, _)) in enumerate(zip(self.players, batches)):
+            if self._ended[i]:
+                player.begin(events)
+                self._returns[i], self._lengths[i], self._began[i] = 0, 0, now
+                continue
+            rewards[i], terminations[i], truncations[i] = player.after_step(events)
+            self._returns[i] += rewards[i]
+            self._lengths[i] += 1
+        ended = terminations | truncations
+        infos = self._infos([events for events, _ in batches], xs)
+        if ended.any():
+            infos["episode"] = {"r": np.where(ended, self._returns, 0.0),
+                                "l": np.where(ended, self._lengths, 0),
+                                "t": np.where(ended, np.round(now - self._began, 6), 0.0)}
+            infos["_episode"] = ended.copy()
+        self._ended = ended
+        return self._stack(), rewards, terminations, truncations, infos
+
+    def close(self):
+        if self._connections:
+            try:
+                self._run(_all((c.close() for c in self._connections), return_exceptions=True))
+            except game.OrbmergeError:
+                pass
+            self._connections = []
+        for p in self._processes:
+            p.stop(self.timeout)
+        self._processes = []
+        if not self._loop.is_closed():
+            self._loop.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    def _stack(self):
+        observations = [self._observe(p.last) for p in self.players]
+        return {k: np.stack([o[k] for o in observations]) for k in observations[0]}
+
+    def _infos(self, batches, xs):
+        infos = [p.info(events, x) for p, events, x in zip(self.players, batches, xs)]
+        return {
+            "score": np.array([i["score"] for i in infos], dtype=np.int64),
+            "merges": np.array([i["merges"] for i in infos], dtype=np.int64),
+            "steps": np.array([i["steps"] for i in infos], dtype=np.int64),
+            "x": np.array([np.nan if x is None else x for x in xs], dtype=np.float32),
+        }
+
+    def _run(self, coroutine):
+        try:
+            return game.run(self._loop, coroutine, self.timeout)
+        except (OSError, asyncio.TimeoutError, websockets.exceptions.WebSocketException) as error:
+            raise game.OrbmergeError(f"a game did not answer: {error!r}") from error

@@ -1,0 +1,344 @@
+"""The orbmerge_env package (python/orbmerge_env) as trainers use it, against the built program:
+its spaces, with gymnasium's meaning and no gymnasium; observations that always lie in their
+space; drops that land on the column the action names, to the float; settled steps that take in
+the merges their orb causes; seeded resets in place, one recording of every episode; and N games
+stepped as one, with automatic resets.
+
+Every game here picks a free port (--port 0), so this script runs beside the others.
+"""
+import importlib.util
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+BIN = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge")
+SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "python"))
+import orbmerge_env  # noqa: E402  (the package from the source tree, as PYTHONPATH=python gives it)
+from orbmerge_env import spaces  # noqa: E402
+
+f32 = np.float32
+
+
+def dropped_orb(before, events):
+    """The orb that was in the hand at `before` (an update), as the step's last update shows it."""
+    held = before["Player"]["Orb"]["Id"]
+    return next((o for o in events[-1]["Orbs"] if o["Id"] == held), None)
+
+
+class Spaces(unittest.TestCase):
+    def test_contains_follows_gymnasium(self):
+        box = spaces.Box(-1.0, 2.0, shape=(2,), dtype=np.float32)
+        cases = [
+            (box, np.array([0.0, 2.0], dtype=np.float32), True),
+            (box, np.array([0.0, 2.5], dtype=np.float32), False),              # above high
+            (box, np.array([0.0, 1.0]), False),                                # float64 does not cast to float32
+            (box, np.array([0, 1], dtype=np.int8), True),                      # int8 does
+            (box, np.zeros(3, dtype=np.float32), False),                       # shape
+            (box, [0.5, 0.5], True),                                           # a list is read as an array
+            (spaces.Box(0, np.inf, shape=(1,)), np.array([1e30], dtype=np.float32), True),
+            (spaces.Discrete(3), 2, True),
+            (spaces.Discrete(3), 3, False),
+            (spaces.Discrete(3), np.int64(0), True),
+            (spaces.Discrete(3), 1.0, False),                                  # not an integer
+            (spaces.Discrete(3, start=-1), -1, True),
+            (spaces.MultiDiscrete([2, 5]), np.array([1, 4]), True),
+            (spaces.MultiDiscrete([2, 5]), np.array([2, 0]), False),
+            (spaces.MultiDiscrete([2, 5]), np.array([1.0, 0.0]), False),
+            (spaces.Dict({"a": spaces.Discrete(2)}), {"a": 1}, True),
+            (spaces.Dict({"a": spaces.Discrete(2)}), {"a": 1, "b": 0}, False),  # another key
+        ]
+        for space, value, expected in cases:
+            with self.subTest(space=space, value=value):
+                self.assertIs(space.contains(value), expected)
+
+    def test_seeded_samples_repeat_and_lie_in_their_space(self):
+        def make():
+            return spaces.Dict({
+                "box": spaces.Box(np.array([-1, 0, -np.inf, -np.inf]), np.array([1, np.inf, 5, np.inf]),
+                                  dtype=np.float32),
+                "ints": spaces.Box(0, 3, shape=(4,), dtype=np.int8),
+                "d": spaces.Discrete(4, start=2), "md": spaces.MultiDiscrete([3, 1, 7])})
+        a, b, c = make(), make(), make()
+        a.seed(5), b.seed(5), c.seed(6)
+        draws_a = [a.sample() for _ in range(200)]
+        draws_b = [b.sample() for _ in range(200)]
+        for x, y in zip(draws_a, draws_b):
+            self.assertTrue(a.contains(x))
+            for k in x:
+                np.testing.assert_array_equal(x[k], y[k])
+        self.assertFalse(all(np.array_equal(x["box"], c.sample()["box"]) for x in draws_a[:5]))
+        self.assertEqual({int(x["d"]) for x in draws_a}, {2, 3, 4, 5})
+        self.assertEqual(set(np.concatenate([x["ints"] for x in draws_a]).tolist()), {0, 1, 2, 3})
+
+
+class Moves(unittest.TestCase):
+    def test_a_stop_is_where_the_games_step_by_step_sums_end(self):
+        from orbmerge_env import moves
+        # The game adds the step's travel to x once per physics step, rounding to 32 bits each
+        # time; moves.stop sums a whole move at once and must end at the same float, in the same
+        # step. Short and long moves, both ways, speeds down to a crawl, targets past the limit.
+        rng = np.random.default_rng(5)
+        cases = [(f32(a), f32(b), f32(s)) for a, b, s in zip(rng.uniform(-3.1, 3.1, 400),
+                                                              rng.uniform(-3.5, 3.5, 400),
+                                                              rng.uniform(0.002, 1.0, 400))]
+        cases += [(f32(-3), f32(3), f32(1)), (f32(3), f32(-3), f32(0.01)), (f32(0.5), f32(0.5), f32(1))]
+        for start, target, speed in cases:
+            x, k = start, 0
+            if x != target:
+                step = moves.travel(speed) if target > x else -moves.travel(speed)
+                while True:
+                    x, k = f32(x + step), k + 1
+                    if (x >= target or x >= 3) if step > 0 else (x <= target or x <= -3):
+                        break
+            self.assertEqual(moves.stop(start, target, speed), (x, k), (start, target, speed))
+
+
+class Package(unittest.TestCase):
+    def test_without_gymnasium_the_package_stands_on_its_own(self):
+        if importlib.util.find_spec("gymnasium") is not None:
+            self.skipTest("gymnasium is installed here")
+        env = orbmerge_env.OrbmergeEnv(BIN)
+        self.assertIsInstance(env.observation_space, spaces.Dict)
+        self.assertIsInstance(env.action_space, spaces.Discrete)
+        self.assertEqual(type(env).__mro__[1], object)
+        env.close()
+
+    def test_the_program_is_found_from_the_argument_the_variable_or_the_build_folder(self):
+        with tempfile.TemporaryDirectory() as folder:
+            missing = os.path.join(folder, "nothing")
+            old = os.environ.pop("ORBMERGE", None)
+            try:
+                self.assertEqual(orbmerge_env.find_program(BIN), BIN)
+                os.environ["ORBMERGE"] = BIN
+                self.assertEqual(orbmerge_env.find_program(), BIN)
+                with self.assertRaises(orbmerge_env.OrbmergeError) as caught:
+                    orbmerge_env.find_program(missing)
+                text = str(caught.exception)
+                for words in (missing, "program=", "ORBMERGE", "scripts/build"):
+                    self.assertIn(words, text)
+            finally:
+                os.environ.pop("ORBMERGE", None)
+                if old is not None:
+                    os.environ["ORBMERGE"] = old
+
+    def test_pip_builds_and_installs_the_package(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # From a copy: setuptools builds in the folder it is given.
+            source = shutil.copytree(os.path.join(SOURCE, "python"), os.path.join(folder, "source"),
+                                     ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+            target = os.path.join(folder, "target")
+            done = subprocess.run([sys.executable, "-m", "pip", "install", "-q", "--no-build-isolation", "--no-deps",
+                                   "--no-cache-dir", "--target", target, source],
+                                  capture_output=True, text=True, cwd=folder)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            code = "import orbmerge_env, sys; print(orbmerge_env.__file__)"
+            out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, cwd=folder,
+                                 env=dict(os.environ, PYTHONPATH=target))
+            self.assertTrue(out.stdout.startswith(target), out.stdout + out.stderr)
+
+
+class Environment(unittest.TestCase):
+    def test_every_observation_lies_in_its_space_through_many_random_steps(self):
+        for actions in ("discrete", "continuous"):
+            with self.subTest(actions=actions), orbmerge_env.OrbmergeEnv(BIN, actions=actions, max_steps=150) as env:
+                env.action_space.seed(1)
+                observation, info = env.reset(seed=4)
+                self.assertTrue(env.observation_space.contains(observation))
+                ended, orbs_seen = 0, 0
+                for _ in range(300):
+                    action = env.action_space.sample()
+                    self.assertTrue(env.action_space.contains(action))
+                    observation, reward, terminated, truncated, info = env.step(action)
+                    self.assertTrue(env.observation_space.contains(observation), observation)
+                    self.assertEqual(observation["count"], observation["mask"].sum())
+                    orbs_seen = max(orbs_seen, int(observation["count"]))
+                    self.assertGreaterEqual(reward, 0)
+                    if terminated or truncated:
+                        ended += 1
+                        observation, info = env.reset()
+                        self.assertTrue(env.observation_space.contains(observation))
+                self.assertGreater(ended, 0)
+                self.assertGreater(orbs_seen, 10)
+
+    def test_the_orb_is_dropped_at_the_column_the_action_names(self):
+        with orbmerge_env.OrbmergeEnv(BIN, columns=25) as env:
+            columns = np.linspace(-3, 3, 25).astype(np.float32)
+            # Into an empty jar the orb falls straight down: its x after the step is where it was
+            # let go. Every column, with and without the ability.
+            for action in range(50):
+                env.reset(seed=11)
+                before = env.player.last
+                _, _, _, _, info = env.step(action)
+                orb = dropped_orb(before, info["events"])
+                self.assertEqual(f32(orb["Location"]["X"]), columns[action % 25], action)
+                self.assertEqual(info["x"], columns[action % 25])
+            # In a game played on, the dropper stops on the column from wherever it stood.
+            env.reset(seed=12)
+            rng = np.random.default_rng(2)
+            for action in rng.integers(0, 50, size=60):
+                _, _, terminated, _, info = env.step(action)
+                self.assertEqual(f32(env.player.last["Player"]["Location"]), columns[action % 25])
+                if terminated:
+                    env.reset()
+        with orbmerge_env.OrbmergeEnv(BIN, actions="continuous") as env:
+            rng = np.random.default_rng(3)
+            for x in rng.uniform(-3, 3, size=20):
+                env.reset(seed=11)
+                before = env.player.last
+                _, _, _, _, info = env.step([x, 0.0])
+                orb = dropped_orb(before, info["events"])
+                self.assertEqual(f32(orb["Location"]["X"]), info["x"])
+                self.assertLess(abs(float(info["x"]) - x), 2.0 ** -10)
+
+    def test_settled_steps_take_in_the_merges_their_orb_causes(self):
+        def credit(settle):
+            own, elsewhere = 0, 0
+            with orbmerge_env.OrbmergeEnv(BIN, settle=settle, max_steps=None) as env:
+                for seed in (21, 22, 23):
+                    env.reset(seed=seed)
+                    rng = np.random.default_rng(seed)
+                    dropped = {}  # the orb's id -> the step that dropped it
+                    for step in range(70):
+                        dropped[env.player.last["Player"]["Orb"]["Id"]] = step
+                        _, reward, terminated, _, info = env.step(int(rng.integers(0, 25)))
+                        # A merge of the orb dropped in a step, in that step's batch or carried
+                        # over into the next one's. Merges with an orb that a merge made, and
+                        # merges of orbs at rest that a later drop knocked together, are left out:
+                        # the later step set them off.
+                        for event in info["events"]:
+                            if event["OpCode"] == 1:
+                                steps = [dropped.get(o["Id"]) for o in event["Mergers"]]
+                                if None not in steps and step - max(steps) <= 1:
+                                    own += max(steps) == step
+                                    elsewhere += max(steps) != step
+                        if terminated:
+                            break
+            return own / max(own + elsewhere, 1), own + elsewhere
+        settled, merges = credit(True)
+        unsettled, _ = credit(False)
+        print(f"merges credited to their step: {settled:.1%} settled, {unsettled:.1%} not ({merges} merges)")
+        self.assertGreater(merges, 30)
+        self.assertGreaterEqual(settled, 0.95)
+        self.assertLess(unsettled, settled)
+
+    def test_a_seeded_reset_restarts_in_place_and_plays_the_seeds_game(self):
+        actions = [3, 20, 7, 7, 12, 0, 24, 16, 9, 30]
+
+        def play(env, seed):
+            observation, _ = env.reset(seed=seed)
+            seen = [observation]
+            for a in actions:
+                seen.append(env.step(a)[0])
+            return seen
+
+        with orbmerge_env.OrbmergeEnv(BIN) as env, orbmerge_env.OrbmergeEnv(BIN) as fresh:
+            first = play(env, 31)
+            pid = env.pid
+            play(env, 32)
+            again = play(env, 31)
+            self.assertEqual(env.pid, pid)  # no relaunch
+            launched = play(fresh, 31)
+            for a, b, c in zip(first, again, launched):
+                for k in a:
+                    np.testing.assert_array_equal(a[k], b[k])
+                    np.testing.assert_array_equal(a[k], c[k])
+
+    def test_one_recording_keeps_every_episode_and_replays(self):
+        with tempfile.TemporaryDirectory() as folder:
+            record = os.path.join(folder, "run.jsonl")
+            with orbmerge_env.OrbmergeEnv(BIN, record=record, max_steps=8) as env:
+                for seed in (41, 42, 43):
+                    env.reset(seed=seed)
+                    while not any(env.step(5)[2:4]):
+                        pass
+            with open(record) as f:
+                texts = [json.loads(line).get("Text", "") for line in f]
+            restarts = [t for t in texts if '"OpCode":4' in t]
+            self.assertEqual(len(restarts), 2)  # the first episode is the launch's seed
+            done = subprocess.run([BIN, "--replay", record], capture_output=True, text=True, timeout=300)
+            self.assertEqual((done.returncode, done.stdout.strip()), (0, "match"), done.stderr)
+
+
+class Vector(unittest.TestCase):
+    def test_games_step_as_one_and_reset_on_the_step_after_they_end(self):
+        with orbmerge_env.VectorEnv(3, seed=51, program=BIN, max_steps=4) as envs:
+            observations, infos = envs.reset()
+            self.assertTrue(envs.observation_space.contains(observations))
+            self.assertEqual(observations["orbs"].shape, (3, 64, 6))
+            envs.action_space.seed(0)
+            returns = np.zeros(3)
+            for t in range(1, 10):
+                actions = envs.action_space.sample()
+                observations, rewards, terminated, truncated, infos = envs.step(actions)
+                self.assertTrue(envs.observation_space.contains(observations))
+                returns += rewards
+                if t == 4:  # all three truncated at their fourth step
+                    self.assertTrue(truncated.all())
+                    np.testing.assert_array_equal(infos["_episode"], [True] * 3)
+                    np.testing.assert_array_equal(infos["episode"]["l"], [4] * 3)
+                    np.testing.assert_array_equal(infos["episode"]["r"], returns)
+                    self.assertTrue((infos["episode"]["t"] > 0).all())
+                elif t == 5:  # the next step starts their next games and ignores the actions
+                    self.assertFalse(truncated.any() or terminated.any())
+                    np.testing.assert_array_equal(rewards, 0)
+                    np.testing.assert_array_equal(infos["steps"], 0)
+                    self.assertTrue(np.isnan(infos["x"]).all())
+                    self.assertNotIn("episode", infos)
+                    returns[:] = 0
+            # Game i is the seed 51 + i, as one environment plays it.
+            first, _ = envs.reset(seed=51)
+        with orbmerge_env.OrbmergeEnv(BIN) as env:
+            one, _ = env.reset(seed=53)
+            for k in one:
+                np.testing.assert_array_equal(first[k][2], one[k])
+
+
+# The orbs' colours by level, as the game paints them.
+PALETTE = np.array([[0xF2, 0x5F, 0x7A], [0xFF, 0x82, 0x43], [0x9B, 0x6B, 0xE6], [0xB7, 0xE3, 0x5A],
+                    [0x4C, 0xC9, 0xF0]], dtype=float)
+
+
+class Pictures(unittest.TestCase):
+    def test_a_frame_shows_each_orb_in_its_colour_at_its_place(self):
+        with orbmerge_env.OrbmergeEnv(BIN, render_mode="rgb_array", render_size=(480, 270)) as env:
+            env.reset(seed=61)
+            for a in (2, 12, 22, 7, 17, 4, 20, 10):
+                observation, *_ = env.step(a)
+            frame = env.render()
+            self.assertEqual((frame.shape, frame.dtype), ((270, 480, 3), np.uint8))
+            scale = 270 / 10.0  # pixels per world unit: the view is 10 units high, centred on 0
+            hits, tried = 0, 0
+            for level, x, y, _, _, radius in observation["orbs"][:observation["count"]]:
+                if level > len(PALETTE):
+                    continue
+                # Beside the centre, clear of the face.
+                col, row = int(240 + (x - 0.55 * radius) * scale), int(135 - y * scale)
+                pixel = frame[row, col].astype(float)
+                nearest = int(np.argmin(((PALETTE - pixel) ** 2).sum(axis=1))) + 1
+                tried += 1
+                hits += nearest == int(level)
+            self.assertGreater(tried, 4)
+            self.assertGreaterEqual(hits / tried, 0.8, (hits, tried))
+
+    def test_the_jar_in_the_observation_is_the_one_the_game_reports(self):
+        with orbmerge_env.OrbmergeEnv(BIN) as env:
+            observation, _ = env.reset(seed=1)
+            connection = env._connection
+            reply = env._run(connection.send({"OpCode": "Geometry"}))
+            geometry = json.loads(env._run(connection.ws.recv()))["Geometry"]
+            np.testing.assert_array_equal(observation["jar"], np.array(
+                [-geometry["WallInnerX"], geometry["WallInnerX"], geometry["FloorY"], geometry["LossLineY"]],
+                dtype=np.float32))
+            self.assertEqual(env.observation_space["dropper"].high[0], f32(geometry["DropperReach"]))
+            self.assertIsNone(reply)
+
+
+if __name__ == "__main__":
+    unittest.main()
