@@ -90,15 +90,17 @@ def run(loop, coroutine, timeout):
 
 
 class Process:
-    """One run of the program: headless (unless `window`), fast, lock-step, on a free port, in a
-    temporary data folder of its own that goes with it."""
+    """One run of the program: lock-step, on a free port, in a temporary data folder of its own
+    that goes with it; headless and on the simulated clock (frames as fast as the machine allows),
+    or with `window` in the game's own window at its own pace (50 frames a second), for people
+    to watch."""
 
     def __init__(self, program, seed, window=False, record=None, extra_args=(), timeout=60.0, log=None):
         self.folder = tempfile.mkdtemp(prefix="orbmerge-env-")
-        args = [program, "--fast", "--scene", "Main", "--port", "0", "--lockstep", "--seed", str(seed),
+        args = [program, "--scene", "Main", "--port", "0", "--lockstep", "--seed", str(seed),
                 "--data-dir", self.folder, *extra_args]
         if not window:
-            args.insert(1, "--headless")
+            args[1:1] = ["--headless", "--fast"]
         if record:
             args += ["--record", record]
         if log:
