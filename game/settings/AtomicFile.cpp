@@ -109,21 +109,37 @@ int CreateTemporary(const std::filesystem::path& target, const std::filesystem::
     return fd;
 }
 
+// Where a save of `path` goes and the open temporary file it is written to first.
+struct Temporary {
+    std::filesystem::path target;  // the path, a link followed
+    std::filesystem::path folder;  // the target's folder, where the temporary lies
+    std::string name;
+    int fd = -1;
+};
+
+std::optional<Temporary> OpenTemporaryFor(const std::filesystem::path& path, std::string& error) {
+    // The folder of the path as given first: a missing folder holds no link to follow.
+    if (!PrepareFolder(path, error)) return std::nullopt;
+    auto target = SaveTarget(path, error);
+    if (!target) return std::nullopt;
+    // A link is followed: the new file takes the place of the one it names, in that file's
+    // folder, and the link stays a link.
+    Temporary temporary{*target, target->parent_path()};
+    if (temporary.folder.empty()) temporary.folder = ".";
+    temporary.fd = CreateTemporary(temporary.target, temporary.folder, temporary.name, error);
+    if (temporary.fd < 0) return std::nullopt;
+    return temporary;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
-    // The folder of the path as given first: a missing folder holds no link to follow.
-    if (!PrepareFolder(path, error)) return false;
-    auto target = SaveTarget(path, error);
-    if (!target) return false;
-    // A link is followed: the new file takes the place of the one it names, in that file's
-    // folder, and the link stays a link.
-    std::filesystem::path folder = target->parent_path();
-    if (folder.empty()) folder = ".";
-
-    std::string temporary;
-    int fd = CreateTemporary(*target, folder, temporary, error);
-    if (fd < 0) return false;
+    auto opened = OpenTemporaryFor(path, error);
+    if (!opened) return false;
+    const std::filesystem::path& target = opened->target;
+    const std::filesystem::path& folder = opened->folder;
+    const std::string& temporary = opened->name;
+    const int fd = opened->fd;
 
     bool ok = WriteAll(fd, bytes);
     if (!ok) error = ErrnoText("cannot write " + temporary);
@@ -139,15 +155,15 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     // were written (a FIFO, a device node) is not replaced either.
     if (ok) {
         std::string changed;
-        auto again = SaveTarget(*target, changed);
-        if (!again || *again != *target) {
+        auto again = SaveTarget(target, changed);
+        if (!again || *again != target) {
             ok = false;
             error = again ? path.string() + " became a link while it was written" : changed;
         }
     }
-    if (ok && ::rename(temporary.c_str(), target->c_str()) != 0) {
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
         ok = false;
-        error = ErrnoText("cannot replace " + target->string());
+        error = ErrnoText("cannot replace " + target.string());
     }
     if (!ok) {
         ::unlink(temporary.c_str());
@@ -165,16 +181,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 bool CheckWritable(const std::filesystem::path& path, std::string& error) {
-    if (!PrepareFolder(path, error)) return false;
-    auto target = SaveTarget(path, error);
-    if (!target) return false;
-    std::filesystem::path folder = target->parent_path();
-    if (folder.empty()) folder = ".";
-    std::string temporary;
-    int fd = CreateTemporary(*target, folder, temporary, error);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(temporary.c_str());
+    auto opened = OpenTemporaryFor(path, error);
+    if (!opened) return false;
+    ::close(opened->fd);
+    ::unlink(opened->name.c_str());
     return true;
 }
 
