@@ -1,10 +1,15 @@
 #include "game/websocket/CappedLog.h"
 
+#include "engine/core/Immortal.h"
+
 namespace game {
 
 CappedLog& CappedLog::Shared() {
-    static CappedLog log;
-    return log;
+    // Never destroyed: a connection's threads are not joined by anyone, so a reader that sees its
+    // stream end as the program exits forgets its client after main has returned, and a log
+    // destroyed with the other statics would then be used from that thread (engine/core/Immortal.h).
+    static engine::Immortal<CappedLog> log;
+    return log.get();
 }
 
 bool CappedLog::Allow(std::string_view cause, const void* client, Clock::time_point now) {

@@ -24,7 +24,8 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr int LinesPerSecond = 20;
 
-    // The one the server's connections and its listener share.
+    // The one the server's connections and its listener share. It is never destroyed, so that
+    // a connection's thread may still use it while the program exits.
     static CappedLog& Shared();
 
     // True when a line of `cause` for `client` (null: none) may be written now; otherwise it is
