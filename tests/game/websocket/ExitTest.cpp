@@ -37,10 +37,17 @@ Served& TheServed() {
     std::atexit([] {
         Served& s = TheServed();
         s.client->Shutdown();
-        for (auto e = s.queue->WaitDequeue(kPatience); e; e = s.queue->WaitDequeue(kPatience))
-            if (e->Type == SocketEventType::Close) return;
-        std::fputs("the reader did not end\n", stderr);
-        std::_Exit(1);
+        for (bool closed = false; !closed;) {
+            auto e = s.queue->WaitDequeue(kPatience);
+            if (!e) {
+                std::fputs("the reader did not end\n", stderr);
+                std::_Exit(1);
+            }
+            closed = e->Type == SocketEventType::Close;
+        }
+        // With the events gone, the last reference but its threads': whoever drops the last
+        // joins them.
+        s.connection.reset();
     });
     engine::Log::UseStandardError(true);
     Served& s = TheServed();
@@ -55,9 +62,13 @@ Served& TheServed() {
     for (int i = 0; i <= CappedLog::LinesPerSecond; ++i) s.client->Send(ClientFrame(2, "bin"));
     // A text behind them shows they were all read.
     s.client->Send(ClientFrame(1, "after"));
-    for (auto e = s.queue->WaitDequeue(kPatience); e; e = s.queue->WaitDequeue(kPatience))
-        if (e->Type == SocketEventType::Message) std::exit(0);
-    std::_Exit(4);
+    for (bool read = false; !read;) {
+        auto e = s.queue->WaitDequeue(kPatience);
+        if (!e) std::_Exit(4);
+        read = e->Type == SocketEventType::Message;
+    }
+    // No event left on this stack, since exit does not unwind it.
+    std::exit(0);
 }
 
 TEST(ConnectionAtExitDeathTest, AReaderThatEndsWhileTheProgramExitsForgetsItsClient) {
