@@ -161,14 +161,12 @@ void SocketController::ListenForTcpConnection() {
         listening_ = true;
         for (;;) {
             int client = TcpListener->AcceptClient();
-            std::erase_if(accepted_, [](const std::weak_ptr<SocketConnection>& w) {
-                auto c = w.lock();
-                return !c || c->IsClosed();
-            });
+            // A closed connection stays until its threads have ended, for the tear-down to wait for.
+            std::erase_if(accepted_, [](const std::weak_ptr<SocketConnection>& w) { return w.expired(); });
             // accepted_ is in the order of acceptance, so the first pending one has waited longest.
             std::vector<std::shared_ptr<SocketConnection>> pending;
             for (auto& w : accepted_)
-                if (auto c = w.lock(); c && !c->IsEstablished()) pending.push_back(std::move(c));
+                if (auto c = w.lock(); c && !c->IsClosed() && !c->IsEstablished()) pending.push_back(std::move(c));
             if (pending.size() >= MaxPendingHandshakes) {
                 CappedLog::Shared().Warning(
                     nullptr, "Too many clients in their handshake ({0}); the one waiting longest was dropped.",
@@ -342,9 +340,15 @@ void SocketController::Teardown() {
         // Clients still in their handshake, or whose Open is still queued, end too.
         for (auto& w : accepted_)
             if (auto c = w.lock()) c->CloseConnection();
-        accepted_.clear();
         // Readers waiting for room in the queue go on, find their streams closed and end.
         Events->Close();
+        // No thread of the server outlives it: one that ended only later might still be running
+        // (forgetting its client in the shared log, parsing a request it had read) when the
+        // program returns from main and its statics are destroyed. Every one of them returns
+        // promptly once its connection is closed and the queue with it.
+        for (auto& w : accepted_)
+            if (auto c = w.lock()) c->Join();
+        accepted_.clear();
         TcpListener.reset();
     }
     SingletonScene<SocketController>::Teardown();

@@ -275,9 +275,10 @@ private:
     ReceivedTextLog receivedLog_;
     std::unique_ptr<game::TcpListener> TcpListener;
     std::thread TcpListenerThread;
-    // Every connection the listener started, open or still in its handshake. The listener
-    // thread alone uses it until the tear-down has joined that thread; the tear-down then
-    // closes those that never reached Connections.
+    // Every connection the listener started whose threads may still run: open, in its handshake,
+    // or closed and ending. The listener thread alone uses it until the tear-down has joined that
+    // thread; the tear-down then closes those that never reached Connections and waits for the
+    // threads of all.
     std::vector<std::weak_ptr<SocketConnection>> accepted_;
     std::atomic<uint16_t> boundPort_{0};
     std::atomic<bool> listening_{false};

@@ -173,6 +173,13 @@ void SocketConnection::EndThread(std::thread& thread) {
         thread.join();
 }
 
+void SocketConnection::Join() {
+    // The reader starts the writer, so once the reader has ended the writer's thread is set
+    // for good.
+    if (ConnectionHandler.joinable()) ConnectionHandler.join();
+    if (writer_.joinable()) writer_.join();
+}
+
 void SocketConnection::Start() {
     ConnectionHandler = std::thread([self = shared_from_this()]() mutable {
         const bool upgraded = self->Establish();

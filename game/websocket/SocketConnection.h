@@ -123,6 +123,11 @@ public:
     // Ends the connection in both directions; the client sees the TCP connection end. Safe
     // from any thread and more than once.
     void CloseConnection();
+    // Waits for the connection's threads to end, which they do soon after CloseConnection, or
+    // once a reader waiting for room in the server's queue is let go. For the server's
+    // tear-down, which must leave no thread of its own running; by a holder of a reference,
+    // never from one of those threads.
+    void Join();
 
     bool IsClosed() const { return closed_.load(); }
     // Upgraded: past its handshake (and still so once closed).

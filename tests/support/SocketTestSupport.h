@@ -202,19 +202,12 @@ protected:
 
     void TearDown() override {
         for (auto& c : connections) c->CloseConnection();
+        // As the server's tear-down does: once its threads have ended, a connection is held by
+        // nothing but this fixture and the events it queued, and is destroyed here.
+        for (auto& c : connections) c->Join();
         while (queue->TryDequeue()) {
         }
-        // Let each connection's thread finish and drop its reference, so that the connection is
-        // destroyed here, joining its thread.
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (auto& c : connections) {
-            while (c.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(1ms);
-                while (queue->TryDequeue()) {
-                }
-            }
-            EXPECT_EQ(c.use_count(), 1) << "a connection thread did not end";
-        }
+        for (auto& c : connections) EXPECT_EQ(c.use_count(), 1) << "a connection thread did not end";
         connections.clear();
     }
 
