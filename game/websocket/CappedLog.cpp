@@ -5,9 +5,10 @@
 namespace game {
 
 CappedLog& CappedLog::Shared() {
-    // Never destroyed: a connection's threads are not joined by anyone, so a reader that sees its
-    // stream end as the program exits forgets its client after main has returned, and a log
-    // destroyed with the other statics would then be used from that thread (engine/core/Immortal.h).
+    // Never destroyed: a connection's threads end on their own unless its owner waits for them
+    // (the server's tear-down does), so a reader that sees its stream end as the program exits
+    // may forget its client after main has returned, and a log destroyed with the other statics
+    // would then be used from that thread (engine/core/Immortal.h).
     static engine::Immortal<CappedLog> log;
     return log.get();
 }

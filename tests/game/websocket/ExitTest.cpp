@@ -1,7 +1,7 @@
-// Nobody joins a connection's threads: the server's tear-down closes its connections and goes on,
-// and a reader that then sees its stream end forgets its client in the shared capped log and
-// posts its Close while the program may already be exiting, after main, its statics being
-// destroyed. Whatever such a thread uses must still be there.
+// A connection's threads end on their own unless its owner waits for them (the server's tear-down
+// does; a connection made without a server is waited for by nobody): a reader that sees its
+// stream end forgets its client in the shared capped log and posts its Close, while the program
+// may already be exiting, after main, its statics being destroyed. The log must still be there.
 #include <cstdlib>
 #include <memory>
 
