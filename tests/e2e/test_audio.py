@@ -168,6 +168,15 @@ class Audio(unittest.TestCase):
                 part = array.array("h", f.read(size - f.tell()))
             return size / FRAME_BYTES / RATE, math.sqrt(sum(x * x for x in part) / len(part)) if part else 0.0
 
+        async def written(at, seconds):
+            """Whether the sound up to position `at` is in the file within `seconds`."""
+            end = time.monotonic() + seconds
+            while position() < at:
+                if time.monotonic() >= end:
+                    return False
+                await asyncio.sleep(0.05)
+            return True
+
         async def quiet(since, seconds):
             """The position at which the last half second written, all of it after `since`, is
             silent: the summon's sparkle has died away. None if that never comes."""
@@ -191,7 +200,11 @@ class Audio(unittest.TestCase):
                 if msg is None:
                     return None
                 if msg["OpCode"] == 1:
-                    return quiet_at, position()
+                    merge_at = position()
+                    # The program ends right after this: first the merge sound is written out.
+                    if not await written(merge_at + 0.4, 10):
+                        return None
+                    return quiet_at, merge_at
                 await ws.send(json.dumps({"OpCode": 2}))  # the next orb is in the hand
         finally:
             await ws.close()
@@ -262,6 +275,10 @@ class Audio(unittest.TestCase):
                 await ws.send(json.dumps({"OpCode": 2}))
                 await asyncio.sleep(1.6)
             await asyncio.sleep(1.0)  # the last merge's event
+            # The program ends right after this: first every sound measured is written out.
+            end = time.monotonic() + 10
+            while self.position() < max(times + merges) + 0.4 and time.monotonic() < end:
+                await asyncio.sleep(0.05)
             return quiet, times, merges
         finally:
             listener.cancel()
