@@ -1,4 +1,4 @@
-"""orbmerge as a reinforcement-learning environment, on numpy and websockets alone.
+"""orbmerge as a reinforcement-learning environment, on numpy alone.
 
     import orbmerge_env
     env = orbmerge_env.OrbmergeEnv()              # starts build/orbmerge (or $ORBMERGE) headless
@@ -12,10 +12,10 @@
     envs.close()
 
 `OrbmergeEnv` is one game (see its docstring for the spaces, the actions and the options);
-`VectorEnv` steps N of them at once over one asyncio loop, with stacked arrays and automatic
-resets. `spaces` holds Box, Discrete, MultiDiscrete and Dict with gymnasium's semantics; when
-gymnasium is importable the environments use gymnasium's spaces instead, OrbmergeEnv is a
-gymnasium.Env, and "Orbmerge-v0" is registered with gymnasium.make.
+`VectorEnv` steps N of them at once (the N messages sent, then the answers read as they come),
+with stacked arrays and automatic resets. `spaces` holds Box, Discrete, MultiDiscrete and Dict
+with gymnasium's semantics; when gymnasium is importable the environments use gymnasium's spaces
+instead, OrbmergeEnv is a gymnasium.Env, and "Orbmerge-v0" is registered with gymnasium.make.
 """
 from . import spaces
 from .env import OrbmergeEnv

@@ -1,11 +1,7 @@
 """One game of orbmerge as a reinforcement-learning environment (see the package's docstring)."""
-import asyncio
-import time
-
 import numpy as np
-import websockets
 
-from . import game, moves
+from . import game, link, moves
 from . import spaces as own_spaces
 from .game import ABILITY, AVAILABLE, COMBINATION, DROP, HELD, IN_PLAY, LOOSE, MOVE, RESTART, SETTLE, UPDATE
 
@@ -234,7 +230,6 @@ class OrbmergeEnv(_Base):
         self.action_space = action_space(actions, columns)
         self._process = None
         self._connection = None
-        self._loop = asyncio.new_event_loop()
         if gymnasium is None:
             self._np_random = None
 
@@ -254,8 +249,8 @@ class OrbmergeEnv(_Base):
                 start_seed = seed if seed is not None else int(self.np_random.integers(2**63))
                 self._process = game.Process(self.program, start_seed, window=self.render_mode == "human",
                                              record=self.record, extra_args=self.extra_args, timeout=self.timeout)
-            self._connection = self._run(game.Connection.open(self.url or self._process.url))
-            events, _ = self._run(self._connection.batch())
+            self._connection = self._guarded(link.Link, self.url or self._process.url, self.timeout)
+            events, _ = self._guarded(self._connection.batch)
             if self.url is not None and seed is not None:  # an attached game: restart it with the seed
                 events, _ = self._exchange({"OpCode": RESTART, "Arguments": [str(seed)]})
         else:
@@ -280,23 +275,18 @@ class OrbmergeEnv(_Base):
         if self._connection is None:
             raise game.OrbmergeError("reset() first")
         width, height = self.render_size
-        frame = self._run(self._connection.frame(width, height))
+        frame = self._guarded(self._connection.frame, width, height)
         return np.frombuffer(frame, dtype=np.uint8).reshape(height, width, 3)
 
     def close(self):
         """Ends the connection and the game this environment started (the orderly way, so that
         a recording is complete)."""
         if self._connection is not None:
-            try:
-                self._run(self._connection.close())
-            except game.OrbmergeError:
-                pass
+            self._connection.close()
             self._connection = None
         if self._process is not None:
             self._process.stop(self.timeout)
             self._process = None
-        if not self._loop.is_closed():
-            self._loop.close()
 
     @property
     def np_random(self):
@@ -326,10 +316,10 @@ class OrbmergeEnv(_Base):
     # --- the connection ---
 
     def _exchange(self, message):
-        return self._run(self._connection.exchange(message))
+        return self._guarded(self._connection.exchange, message)
 
-    def _run(self, coroutine):
+    def _guarded(self, call, *args):
         try:
-            return game.run(self._loop, coroutine, self.timeout)
-        except (OSError, asyncio.TimeoutError, websockets.exceptions.WebSocketException) as error:
-            raise game.OrbmergeError(f"the game did not answer: {error!r}") from error
+            return call(*args)
+        except game.OrbmergeError as error:
+            raise game.OrbmergeError(f"the game did not answer: {error}") from error

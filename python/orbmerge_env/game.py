@@ -1,11 +1,5 @@
-"""The game program and one connection to it: finding the program, starting it headless in
-lock-step on a free port, and exchanging a message for the batch of events it answers with.
-
-The connection is asyncio-based, so that one event loop drives many games (VectorEnv); the
-single environment runs it on a loop of its own.
-"""
-import asyncio
-import json
+"""The game program: finding it and starting it headless in lock-step on a free port (the
+connection to it is in link.py)."""
 import os
 import select
 import shutil
@@ -13,8 +7,6 @@ import signal
 import subprocess
 import tempfile
 import time
-
-import websockets
 
 # Event op codes (game to client) and instruction op codes (client to game).
 COMBINATION, PREVIEW, AVAILABLE, UPDATE, LOOSE = 1, 2, 3, 4, 5
@@ -67,28 +59,6 @@ def _read_line(stream, timeout):
     return data.decode("ascii", "replace")
 
 
-def run(loop, coroutine, timeout):
-    """Runs `coroutine` on `loop` to its end; asyncio.TimeoutError when it takes more than
-    `timeout` seconds. (asyncio.wait_for would wrap it in one more task, and each step would
-    pay for that task's extra turns of the loop.)"""
-    task = loop.create_task(coroutine)
-    expired = []
-
-    def expire():
-        expired.append(True)
-        task.cancel()
-
-    deadline = loop.call_later(timeout, expire)
-    try:
-        return loop.run_until_complete(task)
-    except asyncio.CancelledError:
-        if expired:
-            raise asyncio.TimeoutError(f"no answer in {timeout} s") from None
-        raise
-    finally:
-        deadline.cancel()
-
-
 class Process:
     """One run of the program: lock-step, on a free port, in a temporary data folder of its own
     that goes with it; headless and on the simulated clock (frames as fast as the machine allows),
@@ -136,53 +106,3 @@ class Process:
         self.popen.stdout.close()
         self.popen = None
         shutil.rmtree(self.folder, ignore_errors=True)
-
-
-class Connection:
-    """One client of a lock-step game. `exchange(tree)` sends a message and returns the batch it
-    made: the events in order (parsed), ending with the batch's update, and any frames (binary
-    messages) that came with it."""
-
-    def __init__(self, ws):
-        self.ws = ws
-
-    @classmethod
-    async def open(cls, url):
-        ws = await websockets.connect(url, max_size=None, ping_interval=None, compression=None)
-        return cls(ws)
-
-    async def send(self, message):
-        await self.ws.send(message if isinstance(message, str) else json.dumps(message, separators=(",", ":")))
-
-    async def batch(self):
-        """The events up to the update that ends the batch, and the binary messages among them."""
-        events, frames = [], []
-        while True:
-            message = await self.ws.recv()
-            if isinstance(message, bytes):
-                frames.append(message)
-                continue
-            event = json.loads(message)
-            events.append(event)
-            if event.get("OpCode") == UPDATE:
-                return events, frames
-
-    async def exchange(self, message):
-        await self.send(message)
-        return await self.batch()
-
-    async def frame(self, width, height):
-        """The board as the game draws it: width * height * 3 bytes of RGB, top row first, the
-        answer to a Frame request (a game without frames answers with a batch and no picture)."""
-        await self.send({"OpCode": FRAME, "Arguments": [int(width), int(height)]})
-        while True:
-            message = await self.ws.recv()
-            if isinstance(message, bytes):
-                if len(message) != width * height * 3:
-                    raise OrbmergeError(f"a frame of {len(message)} bytes for {width} x {height}")
-                return message
-            if json.loads(message).get("OpCode") == UPDATE:
-                raise OrbmergeError("this game draws no frames on request (it is older than the Frame request)")
-
-    async def close(self):
-        await self.ws.close()

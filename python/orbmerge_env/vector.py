@@ -1,19 +1,12 @@
-"""N games stepped together: one process each, one asyncio loop over their N connections."""
-import asyncio
+"""N games stepped together: one process each, their N connections read together."""
 import time
 
 import numpy as np
-import websockets
 
-from . import game
+from . import game, link
 from . import spaces as own_spaces
 from .env import Observer, Player, action_space, observation_space, SETTLE_SPEED, SETTLE_STEPS
 from .game import RESTART
-
-
-async def _all(coroutines, return_exceptions=False):
-    """The results of the coroutines, run together on the running loop."""
-    return await asyncio.gather(*coroutines, return_exceptions=return_exceptions)
 
 
 def _batched(space, n, s):
@@ -72,7 +65,6 @@ class VectorEnv:
         self._seed = seed
         self._processes = []
         self._connections = []
-        self._loop = asyncio.new_event_loop()
         self._ended = np.zeros(n, dtype=bool)   # game i ended in the last step: reset it in this one
         self._returns = np.zeros(n)
         self._lengths = np.zeros(n, dtype=np.int64)
@@ -94,12 +86,12 @@ class VectorEnv:
                 log = self.log.format(index=i) if self.log else None
                 self._processes.append(game.Process(self.program, base + i, record=record, log=log,
                                                     extra_args=self.extra_args, timeout=self.timeout))
-            self._connections = self._run(_all(game.Connection.open(p.url) for p in self._processes))
-            batches = self._run(_all(c.batch() for c in self._connections))
+            self._connections = [link.Link(p.url, self.timeout) for p in self._processes]
+            batches = self._exchange(None)
         else:
             restarts = [{"OpCode": RESTART, "Arguments": [str(seed + i)]} if seed is not None else {"OpCode": RESTART}
                         for i in range(self.num_envs)]
-            batches = self._run(_all(c.exchange(m) for c, m in zip(self._connections, restarts)))
+            batches = self._exchange(restarts)
         for player, (events, _) in zip(self.players, batches):
             player.begin(events)
         self._ended[:] = False
@@ -124,7 +116,7 @@ class VectorEnv:
                 tree, x = player.tree(actions[i])
                 messages.append(tree)
                 xs.append(x)
-        batches = self._run(_all(c.exchange(m) for c, m in zip(self._connections, messages)))
+        batches = self._exchange(messages)
         n = self.num_envs
         rewards = np.zeros(n)
         terminations = np.zeros(n, dtype=bool)
@@ -149,17 +141,12 @@ class VectorEnv:
         return self._stack(), rewards, terminations, truncations, infos
 
     def close(self):
-        if self._connections:
-            try:
-                self._run(_all((c.close() for c in self._connections), return_exceptions=True))
-            except game.OrbmergeError:
-                pass
-            self._connections = []
+        for c in self._connections:
+            c.close()
+        self._connections = []
         for p in self._processes:
             p.stop(self.timeout)
         self._processes = []
-        if not self._loop.is_closed():
-            self._loop.close()
 
     def __enter__(self):
         return self
@@ -186,8 +173,13 @@ class VectorEnv:
             "x": np.array([np.nan if x is None else x for x in xs], dtype=np.float32),
         }
 
-    def _run(self, coroutine):
+    def _exchange(self, messages):
+        """Sends game i messages[i] (every one before any answer is read) and returns the N
+        batches; with None, reads the batches only."""
         try:
-            return game.run(self._loop, coroutine, self.timeout)
-        except (OSError, asyncio.TimeoutError, websockets.exceptions.WebSocketException) as error:
-            raise game.OrbmergeError(f"a game did not answer: {error!r}") from error
+            if messages is not None:
+                for c, m in zip(self._connections, messages):
+                    c.send(m)
+            return link.batch_all(self._connections, self.timeout)
+        except game.OrbmergeError as error:
+            raise game.OrbmergeError(f"a game did not answer: {error}") from error

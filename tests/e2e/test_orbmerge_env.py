@@ -331,13 +331,12 @@ class Pictures(unittest.TestCase):
         with orbmerge_env.OrbmergeEnv(BIN) as env:
             observation, _ = env.reset(seed=1)
             connection = env._connection
-            reply = env._run(connection.send({"OpCode": "Geometry"}))
-            geometry = json.loads(env._run(connection.ws.recv()))["Geometry"]
+            connection.send({"OpCode": "Geometry"})
+            geometry = json.loads(connection.next_text())["Geometry"]
             np.testing.assert_array_equal(observation["jar"], np.array(
                 [-geometry["WallInnerX"], geometry["WallInnerX"], geometry["FloorY"], geometry["LossLineY"]],
                 dtype=np.float32))
             self.assertEqual(env.observation_space["dropper"].high[0], f32(geometry["DropperReach"]))
-            self.assertIsNone(reply)
 
 
 if __name__ == "__main__":
