@@ -58,28 +58,40 @@ class Observer:
         self.max_orbs = max_orbs
         self.jar = np.array([JAR["left"], JAR["right"], JAR["floor"], JAR["loss_line"]], dtype=np.float32)
 
-    def __call__(self, update):
+    def empty(self, n):
+        """The arrays of n observations, zero, for fill() to write into."""
+        return {
+            "orbs": np.zeros((n, self.max_orbs, len(ORB_FEATURES)), dtype=np.float32),
+            "mask": np.zeros((n, self.max_orbs), dtype=np.int8),
+            "count": np.zeros(n, dtype=np.int64),
+            "held": np.zeros(n, dtype=np.int64),
+            "next": np.zeros(n, dtype=np.int64),
+            "charge": np.zeros((n, 1), dtype=np.float32),
+            "dropper": np.zeros((n, 1), dtype=np.float32),
+            "jar": np.tile(self.jar, (n, 1)),
+        }
+
+    def fill(self, update, out, i):
+        """Writes the observation of `update` into row i of the arrays `out` (from empty())."""
         orbs = [o for o in update["Orbs"] if o["State"] == IN_PLAY]
         orbs.sort(key=lambda o: o["Location"]["Y"])
         del orbs[self.max_orbs:]
-        rows = np.zeros((self.max_orbs, len(ORB_FEATURES)), dtype=np.float32)
         if orbs:
-            rows[:len(orbs)] = [(o["Index"], o["Location"]["X"], o["Location"]["Y"], o["Velocity"]["X"],
-                                 o["Velocity"]["Y"], o["Radius"]) for o in orbs]
-        mask = np.zeros(self.max_orbs, dtype=np.int8)
-        mask[:len(orbs)] = 1
+            out["orbs"][i, :len(orbs)] = [(o["Index"], o["Location"]["X"], o["Location"]["Y"], o["Velocity"]["X"],
+                                          o["Velocity"]["Y"], o["Radius"]) for o in orbs]
+            out["mask"][i, :len(orbs)] = 1
+        out["count"][i] = len(orbs)
         hand = update["Player"]["Orb"]
         preview = update["Preview"]
-        return {
-            "orbs": rows,
-            "mask": mask,
-            "count": np.int64(len(orbs)),
-            "held": np.int64(hand["Index"] if hand and hand["State"] == HELD else 0),
-            "next": np.int64(preview["Index"] if preview else 0),
-            "charge": np.array([min(max(update["Charge"], 0.0), 1.0)], dtype=np.float32),
-            "dropper": np.array([update["Player"]["Location"]], dtype=np.float32),
-            "jar": self.jar.copy(),
-        }
+        out["held"][i] = hand["Index"] if hand and hand["State"] == HELD else 0
+        out["next"][i] = preview["Index"] if preview else 0
+        out["charge"][i, 0] = min(max(update["Charge"], 0.0), 1.0)
+        out["dropper"][i, 0] = update["Player"]["Location"]
+
+    def __call__(self, update):
+        out = self.empty(1)
+        self.fill(update, out, 0)
+        return {k: v[0] for k, v in out.items()}
 
 
 class Player:

@@ -267,14 +267,17 @@ class Link:
             self.sock.close()
 
 
-def batch_all(links, timeout):
+def batch_all(links, timeout, arrived=None):
     """The batch of every link (as Link.batch), read together: whichever game answers first is
-    read first, so the client works while the others still play."""
+    read first, and `arrived(i, batch)`, when given, is called as link i's batch is whole, so
+    that the client works on it while the others still play."""
     batches = [None] * len(links)
     waiting = {}
     for i, link in enumerate(links):
         if link._take():  # whole already (its bytes came with an earlier read)
             batches[i] = link._batch_taken()
+            if arrived:
+                arrived(i, batches[i])
         else:
             waiting[link.fileno()] = i
     if not waiting:
@@ -294,4 +297,6 @@ def batch_all(links, timeout):
                 batches[i] = links[i]._batch_taken()
                 del waiting[fd]
                 poller.unregister(fd)
+                if arrived:
+                    arrived(i, batches[i])
     return batches

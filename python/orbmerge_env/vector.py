@@ -6,7 +6,7 @@ import numpy as np
 from . import game, link
 from . import spaces as own_spaces
 from .env import Observer, Player, action_space, observation_space, SETTLE_SPEED, SETTLE_STEPS
-from .game import RESTART
+from .game import COMBINATION, RESTART
 
 
 def _batched(space, n, s):
@@ -98,7 +98,8 @@ class VectorEnv:
         self._returns[:] = 0
         self._lengths[:] = 0
         self._began[:] = time.perf_counter()
-        infos = self._infos([events for events, _ in batches], [None] * self.num_envs)
+        merges = np.array([sum(e["OpCode"] == COMBINATION for e in events) for events, _ in batches], dtype=np.int64)
+        infos = self._infos(merges, [None] * self.num_envs)
         return self._stack(), infos
 
     def step(self, actions):
@@ -116,29 +117,38 @@ class VectorEnv:
                 tree, x = player.tree(actions[i])
                 messages.append(tree)
                 xs.append(x)
-        batches = self._exchange(messages)
         n = self.num_envs
         rewards = np.zeros(n)
         terminations = np.zeros(n, dtype=bool)
         truncations = np.zeros(n, dtype=bool)
-        now = time.perf_counter()
-        for i, (player, (events, _)) in enumerate(zip(self.players, batches)):
-            if self._ended[i]:
+        merges = np.zeros(n, dtype=np.int64)
+        observations = self._observe.empty(n)
+        restarted = self._ended
+
+        def arrived(i, batch):
+            # Each game's share of the step as its answer comes, while the others still play.
+            events, player = batch[0], self.players[i]
+            if restarted[i]:
                 player.begin(events)
-                self._returns[i], self._lengths[i], self._began[i] = 0, 0, now
-                continue
-            rewards[i], terminations[i], truncations[i] = player.after_step(events)
-            self._returns[i] += rewards[i]
-            self._lengths[i] += 1
+            else:
+                rewards[i], terminations[i], truncations[i] = player.after_step(events)
+            merges[i] = sum(e["OpCode"] == COMBINATION for e in events)
+            self._observe.fill(player.last, observations, i)
+
+        self._exchange(messages, arrived)
+        now = time.perf_counter()
+        self._returns = np.where(restarted, 0.0, self._returns + rewards)
+        self._lengths = np.where(restarted, 0, self._lengths + 1)
+        self._began[restarted] = now
         ended = terminations | truncations
-        infos = self._infos([events for events, _ in batches], xs)
+        infos = self._infos(merges, xs)
         if ended.any():
             infos["episode"] = {"r": np.where(ended, self._returns, 0.0),
                                 "l": np.where(ended, self._lengths, 0),
                                 "t": np.where(ended, np.round(now - self._began, 6), 0.0)}
             infos["_episode"] = ended.copy()
         self._ended = ended
-        return self._stack(), rewards, terminations, truncations, infos
+        return observations, rewards, terminations, truncations, infos
 
     def close(self):
         for c in self._connections:
@@ -161,25 +171,26 @@ class VectorEnv:
             pass
 
     def _stack(self):
-        observations = [self._observe(p.last) for p in self.players]
-        return {k: np.stack([o[k] for o in observations]) for k in observations[0]}
+        observations = self._observe.empty(self.num_envs)
+        for i, p in enumerate(self.players):
+            self._observe.fill(p.last, observations, i)
+        return observations
 
-    def _infos(self, batches, xs):
-        infos = [p.info(events, x) for p, events, x in zip(self.players, batches, xs)]
+    def _infos(self, merges, xs):
         return {
-            "score": np.array([i["score"] for i in infos], dtype=np.int64),
-            "merges": np.array([i["merges"] for i in infos], dtype=np.int64),
-            "steps": np.array([i["steps"] for i in infos], dtype=np.int64),
+            "score": np.array([p.last["Score"] for p in self.players], dtype=np.int64),
+            "merges": merges,
+            "steps": np.array([p.steps for p in self.players], dtype=np.int64),
             "x": np.array([np.nan if x is None else x for x in xs], dtype=np.float32),
         }
 
-    def _exchange(self, messages):
+    def _exchange(self, messages, arrived=None):
         """Sends game i messages[i] (every one before any answer is read) and returns the N
-        batches; with None, reads the batches only."""
+        batches, calling arrived(i, batch) as each is whole; with None, reads the batches only."""
         try:
             if messages is not None:
                 for c, m in zip(self._connections, messages):
                     c.send(m)
-            return link.batch_all(self._connections, self.timeout)
+            return link.batch_all(self._connections, self.timeout, arrived)
         except game.OrbmergeError as error:
             raise game.OrbmergeError(f"a game did not answer: {error}") from error
