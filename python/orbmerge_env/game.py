@@ -59,6 +59,26 @@ def _read_line(stream, timeout):
     return data.decode("ascii", "replace")
 
 
+def _as_batch_work(pid):
+    """Puts every thread of the process in Linux's batch scheduling class (SCHED_BATCH), as
+    the threads it starts later will be, being started by these. A batch thread that wakes
+    does not take the processor from the one running: sending N games their messages, the
+    client would otherwise lose its core to the first game that wakes on it, and the other
+    games would start late. The games' share of the processors is as before. Where the class
+    cannot be had, nothing changes."""
+    if not hasattr(os, "SCHED_BATCH"):
+        return
+    try:
+        threads = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return
+    for tid in threads:
+        try:
+            os.sched_setscheduler(int(tid), os.SCHED_BATCH, os.sched_param(0))
+        except OSError:
+            pass
+
+
 class Process:
     """One run of the program: lock-step, on a free port, in a temporary data folder of its own
     that goes with it; headless and on the simulated clock (frames as fast as the machine allows),
@@ -86,6 +106,7 @@ class Process:
             self.stop(timeout)
             raise OrbmergeError(f"{program} did not start its server (it said {line!r})")
         self.url = line[len(ANNOUNCEMENT):].strip()
+        _as_batch_work(self.popen.pid)
 
     @property
     def pid(self):
