@@ -142,7 +142,11 @@ class Player:
 
     def tree(self, action):
         """The instruction tree for `action` and the x the orb is dropped at."""
-        x, ability = self.decode(action)
+        return self.tree_at(*self.decode(action))
+
+    def tree_at(self, x, ability):
+        """The instruction tree that drops at `x` (using the ability first, if asked) and the x
+        the orb is dropped at."""
         start = np.float32(self.last["Player"]["Location"])
         steps = self.plan(start, x)
         drop = {"OpCode": DROP}

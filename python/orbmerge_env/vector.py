@@ -108,15 +108,9 @@ class VectorEnv:
         actions = np.asarray(actions)
         if len(actions) != self.num_envs:
             raise ValueError(f"{len(actions)} actions for {self.num_envs} games")
-        messages, xs = [], []
-        for i, player in enumerate(self.players):
-            if self._ended[i]:
-                messages.append({"OpCode": RESTART})
-                xs.append(None)
-            else:
-                tree, x = player.tree(actions[i])
-                messages.append(tree)
-                xs.append(x)
+        # Every action is read before any game is sent anything: one that is not in the space
+        # leaves all the games as they were.
+        decoded = [None if self._ended[i] else player.decode(actions[i]) for i, player in enumerate(self.players)]
         n = self.num_envs
         rewards = np.zeros(n)
         terminations = np.zeros(n, dtype=bool)
@@ -135,7 +129,7 @@ class VectorEnv:
             merges[i] = sum(e["OpCode"] == COMBINATION for e in events)
             self._observe.fill(player.last, observations, i)
 
-        self._exchange(messages, arrived)
+        xs = self._play(decoded, arrived)
         now = time.perf_counter()
         self._returns = np.where(restarted, 0.0, self._returns + rewards)
         self._lengths = np.where(restarted, 0, self._lengths + 1)
@@ -184,13 +178,32 @@ class VectorEnv:
             "x": np.array([np.nan if x is None else x for x in xs], dtype=np.float32),
         }
 
-    def _exchange(self, messages, arrived=None):
+    def _exchange(self, messages):
         """Sends game i messages[i] (every one before any answer is read) and returns the N
-        batches, calling arrived(i, batch) as each is whole; with None, reads the batches only."""
+        batches; with None, reads the batches only."""
         try:
             if messages is not None:
                 for c, m in zip(self._connections, messages):
                     c.send(m)
-            return link.batch_all(self._connections, self.timeout, arrived)
+            return link.batch_all(self._connections, self.timeout)
+        except game.OrbmergeError as error:
+            raise game.OrbmergeError(f"a game did not answer: {error}") from error
+
+    def _play(self, decoded, arrived):
+        """Sends game i the tree of its decoded action (a restart where it is None), each as
+        soon as it is made, so that the first games play while the last trees are made; then
+        reads the N batches, calling arrived(i, batch) as each is whole. The drop points."""
+        xs = []
+        try:
+            for player, c, action in zip(self.players, self._connections, decoded):
+                if action is None:
+                    c.send({"OpCode": RESTART})
+                    xs.append(None)
+                else:
+                    tree, x = player.tree_at(*action)
+                    c.send(tree)
+                    xs.append(x)
+            link.batch_all(self._connections, self.timeout, arrived)
+            return xs
         except game.OrbmergeError as error:
             raise game.OrbmergeError(f"a game did not answer: {error}") from error
