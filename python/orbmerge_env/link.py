@@ -49,6 +49,59 @@ def _frame(opcode, payload):
     return head + key + _masked(payload, key)
 
 
+class FrameReader:
+    """The game's side of the stream, as it arrives: bytes in (`buffer`, grown by `feed`),
+    whole messages out (`messages`), whatever the reads cut it into. Messages taken but not
+    used go back with `put_back`, to come first next time."""
+
+    def __init__(self):
+        self.buffer = bytearray()
+        self._queue = []
+        self._partial = None
+
+    def feed(self, data):
+        self.buffer += data
+
+    def put_back(self, messages):
+        self._queue = list(messages) + self._queue
+
+    def messages(self):
+        """The whole messages read so far, taken out of the buffer: (opcode, payload) each."""
+        buf = self.buffer
+        at, end, out = 0, len(buf), self._queue
+        self._queue = []
+        while end - at >= 2:
+            b0, b1 = buf[at], buf[at + 1]
+            n, head = b1 & 0x7F, 2
+            if n == 126:
+                if end - at < 4:
+                    break
+                n, head = _SHORT.unpack_from(buf, at + 2)[0], 4
+            elif n == 127:
+                if end - at < 10:
+                    break
+                n, head = _LONG.unpack_from(buf, at + 2)[0], 10
+            if b1 & 0x80:
+                raise OrbmergeError("the game sent a masked frame")
+            if end - at < head + n:
+                break
+            payload = bytes(buf[at + head:at + head + n])
+            at += head + n
+            opcode, fin = b0 & 0x0F, b0 & 0x80
+            if opcode == CONTINUATION or not fin:  # a message in pieces (the game sends none)
+                if opcode != CONTINUATION:
+                    self._partial = (opcode, payload)
+                elif self._partial is not None:
+                    self._partial = (self._partial[0], self._partial[1] + payload)
+                if fin and self._partial is not None:
+                    out.append(self._partial)
+                    self._partial = None
+                continue
+            out.append((opcode, payload))
+        del buf[:at]
+        return out
+
+
 class Link:
     """One connection to a lock-step game. `exchange(message)` sends a message (a dict, or a
     text as is) and returns the batch it made: the events in order (parsed), ending with the
@@ -59,15 +112,21 @@ class Link:
         if parts.scheme != "ws" or not parts.hostname:
             raise OrbmergeError(f"not a ws:// address: {url!r}")
         self.timeout = timeout
-        self._buffer = bytearray()
-        self._events, self._frames, self._partial = [], [], None
-        self._queue = []  # whole messages read but not yet taken into a batch
+        self._in = FrameReader()
+        self._events, self._frames = [], []
         self._closed = False
         deadline = time.monotonic() + timeout
         try:
             self.sock = socket.create_connection((parts.hostname, parts.port or 80), timeout=timeout)
         except OSError as error:
             raise OrbmergeError(f"cannot connect to {url}: {error}") from error
+        try:
+            self._upgrade(url, parts, deadline)
+        except BaseException:
+            self.sock.close()
+            raise
+
+    def _upgrade(self, url, parts, deadline):
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.sock.setblocking(False)
         key = base64.b64encode(os.urandom(16))
@@ -75,18 +134,17 @@ class Link:
         self._send_all(f"GET {parts.path or '/'} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
                        f"Connection: Upgrade\r\nSec-WebSocket-Key: {key.decode()}\r\n"
                        "Sec-WebSocket-Version: 13\r\n\r\n".encode("ascii"))
-        while b"\r\n\r\n" not in self._buffer:
+        while b"\r\n\r\n" not in self._in.buffer:
             self._wait(deadline)
             if not self._receive():
                 raise OrbmergeError(f"{url} closed the connection during the upgrade")
-        end = self._buffer.index(b"\r\n\r\n") + 4
-        reply = bytes(self._buffer[:end]).decode("latin-1")
-        del self._buffer[:end]
+        end = self._in.buffer.index(b"\r\n\r\n") + 4
+        reply = bytes(self._in.buffer[:end]).decode("latin-1")
+        del self._in.buffer[:end]
         accept = base64.b64encode(hashlib.sha1(key + _GUID).digest()).decode()
         lines = reply.split("\r\n")
         headers = {k.strip().lower(): v.strip() for k, _, v in (line.partition(":") for line in lines[1:] if line)}
         if " 101 " not in lines[0] + " " or headers.get("sec-websocket-accept") != accept:
-            self.sock.close()
             raise OrbmergeError(f"{url} did not upgrade the connection (it said {lines[0]!r})")
 
     def fileno(self):
@@ -133,44 +191,11 @@ class Link:
         if not data:
             self._closed = True
             return False
-        self._buffer += data
+        self._in.feed(data)
         return True
 
     def _messages(self):
-        """The whole messages read so far, taken out of the buffer: (opcode, payload) each."""
-        buf = self._buffer
-        at, end, out = 0, len(self._buffer), self._queue
-        self._queue = []
-        while end - at >= 2:
-            b0, b1 = buf[at], buf[at + 1]
-            n, head = b1 & 0x7F, 2
-            if n == 126:
-                if end - at < 4:
-                    break
-                n, head = _SHORT.unpack_from(buf, at + 2)[0], 4
-            elif n == 127:
-                if end - at < 10:
-                    break
-                n, head = _LONG.unpack_from(buf, at + 2)[0], 10
-            if b1 & 0x80:
-                raise OrbmergeError("the game sent a masked frame")
-            if end - at < head + n:
-                break
-            payload = bytes(buf[at + head:at + head + n])
-            at += head + n
-            opcode, fin = b0 & 0x0F, b0 & 0x80
-            if opcode == CONTINUATION or not fin:  # a message in pieces (the game sends none)
-                if opcode != CONTINUATION:
-                    self._partial = (opcode, payload)
-                elif self._partial is not None:
-                    self._partial = (self._partial[0], self._partial[1] + payload)
-                if fin and self._partial is not None:
-                    out.append(self._partial)
-                    self._partial = None
-                continue
-            out.append((opcode, payload))
-        del buf[:at]
-        return out
+        return self._in.messages()
 
     def _take(self):
         """Moves the buffer's whole messages into the batch being read; True once the batch
@@ -183,7 +208,7 @@ class Link:
                 self._events.append(event)
                 if event.get("OpCode") == UPDATE:
                     done = True
-                    self._queue = messages[k + 1:] + self._queue  # the next batch's
+                    self._in.put_back(messages[k + 1:])  # the next batch's
                     break
             elif opcode == BINARY:
                 self._frames.append(payload)
@@ -202,7 +227,7 @@ class Link:
 
     def read(self):
         """Reads on (no deadline) as far as what has arrived; True once the batch is whole."""
-        if not self._receive() and not self._buffer:
+        if not self._receive() and not self._in.buffer:
             raise OrbmergeError("the game closed the connection")
         return self._take()
 
@@ -223,7 +248,7 @@ class Link:
             messages = self._messages()
             for k, (opcode, payload) in enumerate(messages):
                 if opcode == BINARY:
-                    self._queue = messages[k + 1:] + self._queue
+                    self._in.put_back(messages[k + 1:])
                     if len(payload) != width * height * 3:
                         raise OrbmergeError(f"a frame of {len(payload)} bytes for {width} x {height}")
                     return payload
@@ -241,7 +266,7 @@ class Link:
             messages = self._messages()
             for k, (opcode, payload) in enumerate(messages):
                 if opcode == TEXT:
-                    self._queue = messages[k + 1:] + self._queue
+                    self._in.put_back(messages[k + 1:])
                     return payload.decode("utf-8")
             self._wait(deadline)
             if not self._receive():
@@ -257,7 +282,7 @@ class Link:
                 self._send_all(_frame(CLOSE, struct.pack("!H", 1000)))
                 deadline = time.monotonic() + min(self.timeout, 5.0)
                 while self._receive() and time.monotonic() < deadline:
-                    self._buffer.clear()
+                    self._in.buffer.clear()
                     left = deadline - time.monotonic()
                     if left <= 0 or not select.select([self.sock], [], [], left)[0]:
                         break

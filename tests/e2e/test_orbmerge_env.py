@@ -6,13 +6,18 @@ stepped as one, with automatic resets.
 
 Every game here picks a free port (--port 0), so this script runs beside the others.
 """
+import base64
+import hashlib
 import importlib.util
 import json
 import os
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 import numpy as np
@@ -21,7 +26,7 @@ BIN = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/orbmerge"
 SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "python"))
 import orbmerge_env  # noqa: E402  (the package from the source tree, as PYTHONPATH=python gives it)
-from orbmerge_env import spaces  # noqa: E402
+from orbmerge_env import link, spaces  # noqa: E402
 
 f32 = np.float32
 
@@ -264,6 +269,167 @@ class Environment(unittest.TestCase):
             self.assertEqual(len(restarts), 2)  # the first episode is the launch's seed
             done = subprocess.run([BIN, "--replay", record], capture_output=True, text=True, timeout=300)
             self.assertEqual((done.returncode, done.stdout.strip()), (0, "match"), done.stderr)
+
+
+def server_frame(opcode, payload):
+    """A frame as a server sends it (unmasked), in the length form the payload's size asks for."""
+    n = len(payload)
+    if n < 126:
+        head = struct.pack("!BB", 0x80 | opcode, n)
+    elif n < 1 << 16:
+        head = struct.pack("!BBH", 0x80 | opcode, 126, n)
+    else:
+        head = struct.pack("!BBQ", 0x80 | opcode, 127, n)
+    return head + payload
+
+
+def client_frames(data):
+    """The (opcode, unmasked payload) of the client's frames in `data`, and what was left."""
+    out = []
+    while len(data) >= 6:
+        n, at = data[1] & 0x7F, 2
+        if n == 126:
+            n, at = struct.unpack_from("!H", data, 2)[0], 4
+        elif n == 127:
+            n, at = struct.unpack_from("!Q", data, 2)[0], 10
+        assert data[1] & 0x80, "a client frame is masked"
+        if len(data) < at + 4 + n:
+            break
+        key, body = data[at:at + 4], data[at + 4:at + 4 + n]
+        out.append((data[0] & 0x0F, bytes(b ^ key[i % 4] for i, b in enumerate(body))))
+        data = data[at + 4 + n:]
+    return out, data
+
+
+class FakeGame:
+    """A one-client WebSocket server on the loopback that answers the upgrade (or not, as told),
+    then sends `chunks` one write each and gathers what the client sends."""
+
+    def __init__(self, chunks, accept=True):
+        self.chunks, self.accept = chunks, accept
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = f"ws://127.0.0.1:{self.listener.getsockname()[1]}/"
+        self.received = b""
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        conn, _ = self.listener.accept()
+        with conn:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                request += conn.recv(4096)
+            key = next(line.split(b":", 1)[1].strip() for line in request.split(b"\r\n")
+                       if line.lower().startswith(b"sec-websocket-key"))
+            accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+            if not self.accept:
+                accept = base64.b64encode(b"not the key's answer")
+            conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                         b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+            for chunk in self.chunks:
+                if chunk is None:  # the end of the stream
+                    conn.shutdown(socket.SHUT_WR)
+                    break
+                conn.sendall(chunk)
+            conn.settimeout(2)
+            try:  # until the client's close frame, which the game answers by ending the stream
+                while data := conn.recv(4096):
+                    self.received += data
+                    if any(op == link.CLOSE for op, _ in client_frames(self.received)[0]):
+                        break
+            except OSError:
+                pass
+
+    def close(self):
+        self.listener.close()
+        self.thread.join(5)
+
+
+class Link(unittest.TestCase):
+    """The client's own WebSocket connection: messages whole from reads cut anywhere, in all
+    three length forms; batches among pings and pictures, the next batch's messages kept for
+    it; what it sends masked; refusals and endings."""
+
+    def test_a_batch_ends_at_its_update_among_pings_and_pictures(self):
+        preview = json.dumps({"Orb": {"Index": 2}, "OpCode": 2}).encode()
+        big = json.dumps({"Orbs": [{"Index": 1}] * 40, "Score": 7, "OpCode": 4}).encode()  # 126 form
+        huge = b"\x01" * 70000  # a picture in the 127 form
+        nxt = json.dumps({"Score": 8, "OpCode": 4}).encode()
+        stream = (server_frame(link.TEXT, preview) + server_frame(link.PING, b"hi") + server_frame(link.BINARY, huge)
+                  + server_frame(link.TEXT, big) + server_frame(link.TEXT, nxt))
+        self.assertGreater(len(big), 125)
+        cuts = [1, 2, 3, 5, 9, 200, 70100, 70200]  # inside headers, length fields and payloads
+        pieces = [stream[a:b] for a, b in zip([0] + cuts, cuts + [len(stream)])]
+        game = FakeGame(pieces)
+        try:
+            c = link.Link(game.url, timeout=10)
+            c.send({"OpCode": 1, "Arguments": ["0.5", "1"]})
+            events, frames = c.batch()
+            self.assertEqual(events, [json.loads(preview), json.loads(big)])
+            self.assertEqual(frames, [huge])
+            self.assertEqual(c.batch(), ([json.loads(nxt)], []))  # it came with the first one's bytes
+            c.close()
+        finally:
+            game.close()
+        sent, rest = client_frames(game.received)
+        self.assertEqual(rest, b"")
+        self.assertEqual(sent, [(link.TEXT, b'{"OpCode":1,"Arguments":["0.5","1"]}'), (link.PONG, b"hi"),
+                                (link.CLOSE, struct.pack("!H", 1000))])
+
+    def test_messages_come_whole_however_the_reads_cut_the_stream(self):
+        messages = [(link.TEXT, b'{"OpCode":2}'), (link.PING, b""), (link.TEXT, b"x" * 300),  # 126 form
+                    (link.BINARY, bytes(range(256)) * 260), (link.TEXT, b'{"OpCode":4}')]    # 127 form
+        stream = b"".join(server_frame(op, payload) for op, payload in messages)
+        # Cuts in and around every frame's header and length field, and inside the payloads.
+        starts, at = [], 0
+        for _, payload in messages:
+            starts.append(at)
+            at += len(server_frame(0, payload))
+        cuts = sorted({c for b in starts + [len(stream)] for c in range(b - 2, b + 12) if 0 < c < len(stream)}
+                      | {starts[3] + 40000})
+        for cut in cuts:
+            reader = link.FrameReader()
+            reader.feed(stream[:cut])
+            got = reader.messages()
+            self.assertEqual(got, messages[:len(got)], cut)  # nothing early, nothing cut short
+            reader.feed(stream[cut:])
+            self.assertEqual(got + reader.messages(), messages, cut)
+            self.assertEqual(reader.buffer, b"", cut)
+
+    def test_batches_of_many_games_are_read_as_they_come(self):
+        games = [FakeGame([server_frame(link.TEXT, json.dumps({"Score": i, "OpCode": 4}).encode())])
+                 for i in range(3)]
+        try:
+            links = [link.Link(g.url, timeout=10) for g in games]
+            order = []
+            batches = link.batch_all(links, 10, lambda i, batch: order.append(i))
+            self.assertEqual([b[0][0]["Score"] for b in batches], [0, 1, 2])
+            self.assertEqual(sorted(order), [0, 1, 2])
+            for c in links:
+                c.close()
+        finally:
+            for g in games:
+                g.close()
+
+    def test_refusals_and_endings_are_errors(self):
+        cases = [
+            ("a wrong accept key", dict(accept=False), "did not upgrade"),
+            ("the stream ends inside a batch", dict(chunks=[server_frame(link.TEXT, b'{"OpCode":2}'), None]), "closed"),
+            ("a close frame inside a batch", dict(chunks=[server_frame(link.CLOSE, b"")]), "closed"),
+        ]
+        for name, options, words in cases:
+            with self.subTest(name):
+                game = FakeGame(options.get("chunks", []), accept=options.get("accept", True))
+                c = None
+                try:
+                    with self.assertRaises(orbmerge_env.OrbmergeError) as caught:
+                        c = link.Link(game.url, timeout=10)
+                        c.batch()
+                    self.assertIn(words, str(caught.exception))
+                finally:
+                    if c:
+                        c.close()
+                    game.close()
 
 
 class Vector(unittest.TestCase):
