@@ -25,6 +25,14 @@ _HEAD = struct.Struct("!BB")
 _SHORT = struct.Struct("!H")
 _LONG = struct.Struct("!Q")
 _READ = 1 << 16
+# The JSON decoder's scanner itself: json.loads would check the text's encoding and skip
+# whitespace around it, a few Python calls per event, and the game's events are plain UTF-8
+# objects with none.
+_scan = json.JSONDecoder().scan_once
+
+
+def _parsed(payload):
+    return _scan(payload.decode("utf-8"), 0)[0]
 
 
 def _masked(payload, key):
@@ -204,7 +212,7 @@ class Link:
         messages = self._messages()
         for k, (opcode, payload) in enumerate(messages):
             if opcode == TEXT:
-                event = json.loads(payload)
+                event = _parsed(payload)
                 self._events.append(event)
                 if event.get("OpCode") == UPDATE:
                     done = True
@@ -252,7 +260,7 @@ class Link:
                     if len(payload) != width * height * 3:
                         raise OrbmergeError(f"a frame of {len(payload)} bytes for {width} x {height}")
                     return payload
-                if opcode == TEXT and json.loads(payload).get("OpCode") == UPDATE:
+                if opcode == TEXT and _parsed(payload).get("OpCode") == UPDATE:
                     raise OrbmergeError("this game draws no frames on request (it is older than the Frame request)")
             self._wait(deadline)
             if not self._receive():
