@@ -95,10 +95,11 @@ def run(program, seed, actions, settle=True):
 
 
 def uncontended_box2d(program, seed, actions, settle=True):
-    """Box2D's seconds for the games' decisions with each game alone: game i's seed and its
-    column of actions, one game at a time (its resets fall as in the run: the game and its
-    decisions are the same)."""
-    return sum(run(program, seed + i, actions[:, i:i + 1], settle)["box2d"] for i in range(actions.shape[1]))
+    """Box2D's seconds for the games' decisions with each game alone, and the physics steps
+    taken: game i's seed and its column of actions, one game at a time (its resets fall as in
+    the run: the game and its decisions are the same)."""
+    runs = [run(program, seed + i, actions[:, i:i + 1], settle) for i in range(actions.shape[1])]
+    return sum(r["box2d"] for r in runs), sum(r["physics"] for r in runs)
 
 
 def main():
@@ -117,7 +118,10 @@ def main():
         sample.seed(1)
         actions = np.stack([sample.sample() for _ in range(args.steps)])
         r = run(args.program, 1, actions, settle=not args.unsettled)
-        alone = uncontended_box2d(args.program, 1, actions, settle=not args.unsettled)
+        alone, alone_physics = uncontended_box2d(args.program, 1, actions, settle=not args.unsettled)
+        if alone_physics != r["physics"]:  # the games alone did not play what they played together
+            print(f"(the games alone took {alone_physics} physics steps against {r['physics']}: "
+                  "the uncontended rate below is not of the same decisions)")
         busy = min(n + 1, cores)  # the games and the client
         rate = r["steps"] / r["elapsed"]
         per_core = rate / busy
