@@ -1,32 +1,45 @@
 #!/usr/bin/python3
-"""Trains an agent for orbmerge: PPO on N games at once, warm-started from examples/bot.py.
+"""Trains an agent for orbmerge: a linear scoring head over the columns, warm-started from
+examples/bot.py and improved by the cross-entropy method on N games at once.
 
-    PYTHONPATH=python /usr/bin/python3 examples/train.py --minutes 30 --envs 8 --out runs/ppo
+    PYTHONPATH=python /usr/bin/python3 examples/train.py --minutes 30 --envs 8 --out runs/cem
 
 One file, in the manner of the well-known single-file baselines. It needs Debian's
 python3-torch, python3-numpy and python3-matplotlib, and the game's program (build/orbmerge, or
 $ORBMERGE); the games are orbmerge_env.VectorEnv's, one process each, started from the seeds
---seed, --seed + 1, ... (1000 up by default: seeds 1 ... 20 are kept for examples/evaluate.py).
+--seed, --seed + 1, ... (1000 up by default). Seeds 1 ... 20 are kept for examples/evaluate.py
+and take no part in training or in choosing the checkpoint; the checkpoints are compared on the
+held-out seeds --select-seeds (101 ... 116 by default).
 
 The method:
-  1. Features. The observation's orb rows are turned into one row of numbers per column the orb
-     can be dropped at (the env's 25 columns): how high the pile stands under the held orb
-     there and next to it, the level of the orb it would land on and whether that is its twin,
-     and so on; plus the held and next levels, the energy bar and how full the jar is.
-  2. Policy. One small MLP scores every column from its row and the global numbers (the same
-     weights for every column), a second one gives the ability's logit and the state's value.
-     The action is column + columns * ability, the environment's Discrete(2 * columns).
+  1. Features. For every column the orb can be dropped at (the env's --columns), one row of
+     numbers from the observation's orbs: the pile's top under the held orb as bot.py reckons it
+     (and whether that is the held orb's twin, or a smaller orb it would bury), where the orb
+     would come to rest on first contact and what it would touch there (a twin, a twin whose
+     merge meets the next level up, a bigger orb), how uneven that leaves the pile, how far the
+     dropper has to travel, the side of the jar, and how full the jar already is.
+  2. Policy. The score of a column is the dot product of its row with one weight vector; the
+     agent drops at the best column (greedy), with the ability whenever the bar is full, as
+     bot.py does. A few dozen numbers in all, so a checkpoint is a few kilobytes.
   3. Warm start (behaviour cloning). For --bc-steps steps the games are played by bot.py's
-     choose_position (imported, not copied; its x mapped to the nearest column, the ability
-     whenever the bar is full); the policy is fitted to its choices by cross-entropy and the
-     value to the discounted returns of those games.
-  4. PPO (clipped objective, GAE) from there until the time or step budget is spent.
+     choose_position (imported, not copied; its x mapped to the nearest column); the weights
+     are fitted to its choices by cross-entropy (a softmax over the columns). The bot's own
+     rule is a weighting of features the row holds, so the clone plays much like it.
+  4. Cross-entropy method. Each generation draws --population weight vectors from a Gaussian
+     around the current mean, plays --games-per whole games with each (the games' final scores
+     are the only signal: a long game is a high score, a lost one ends all future points), and
+     moves the mean and spread to the best --elite of them. Extra spread that shrinks to zero
+     over the time budget keeps it from settling too early. While the games of a generation
+     finish, the games that fall free play the current mean, so no game sits idle.
+  5. Choosing the checkpoint. Every --select-every generations (and at the warm start and the
+     end) the mean plays the held-out seeds greedily; the best of these is checkpoint.pt.
 
-It writes to --out: curve.png (the mean score of the games that ended, over environment steps;
-the bot's games of the warm start included, marked), log.csv, and checkpoint.pt (torch.save of
-{"model": state_dict, "config": ...}; examples/evaluate.py plays it).
+It writes to --out: checkpoint.pt (torch.save of {"model": state_dict, "config": ...};
+examples/evaluate.py plays it), warm-start.pt (the clone alone, the same way), curve.png (every game's score over environment steps and the
+held-out means), log.csv (every game), updates.csv (one row per generation) and heldout.csv.
 """
 import argparse
+import collections
 import csv
 import os
 import sys
@@ -36,7 +49,7 @@ import time
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 import numpy as np  # noqa: E402
 import torch  # noqa: E402
-import torch.nn as nn
+import torch.nn as nn  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -49,8 +62,13 @@ import orbmerge_env  # noqa: E402
 RADII = np.array([0.0, 0.26, 0.31564, 0.38319, 0.46519, 0.56474, 0.68559, 0.83231, 1.01043, 1.22666,
                   1.48916, 1.80784], dtype=np.float32)
 MAX_LEVEL = 11
-COLUMN_FEATURES = 12
-GLOBAL_FEATURES = 6 + 2 * (MAX_LEVEL + 1)
+TOUCH = 0.15   # a gap below this (world units) between two orbs' surfaces counts as touching
+CHAIN = 0.5    # how near the merged orb's own twin must be for the merge to go on
+FEATURES = ("top", "nothing_below", "twin_on_top", "buries", "travel", "rest", "twin_touch", "twin_near", "chain",
+            "on_bigger", "uneven", "side_by_level", "side", "rest_when_full", "level_of_merge", "touching",
+            "rest_squared")
+COLUMN_FEATURES = len(FEATURES)
+GLOBAL_FEATURES = 5     # held and next level, the energy bar, the jar's fill, the orb count
 
 
 def column_xs(columns):
@@ -59,7 +77,7 @@ def column_xs(columns):
 
 def features(obs, xs):
     """(per-column rows (N, C, COLUMN_FEATURES), global rows (N, GLOBAL_FEATURES)) for a batch of
-    observations (the vector env's stacked dict); numpy, float32."""
+    observations (the vector env's stacked dict); numpy, float32. The rows' order is FEATURES."""
     orbs = obs["orbs"]                                 # (N, M, 6): level, x, y, vx, vy, radius
     mask = obs["mask"].astype(bool)
     n = orbs.shape[0]
@@ -68,37 +86,61 @@ def features(obs, xs):
     held = np.asarray(obs["held"]).reshape(n)
     nxt = np.asarray(obs["next"]).reshape(n)
     level, x, y, r = orbs[..., 0], orbs[..., 1], orbs[..., 2], orbs[..., 5]
-    held_r = RADII[held]
-    # The orbs the held one would meet on the way down at each column (as bot.py reckons it).
-    below = (np.abs(x[:, None, :] - xs[None, :, None]) < r[:, None, :] + held_r[:, None, None]) & mask[:, None, :]
-    surface = np.where(below, (y + r)[:, None, :], -np.inf)       # (N, C, M)
-    top = surface.argmax(axis=2)
+    R = RADII[held][:, None, None]                     # the held orb's radius, (N, 1, 1)
+    L = held[:, None].astype(np.float32)               # its level, (N, 1)
+    dx = x[:, None, :] - xs[None, :, None]             # (N, C, M)
+    reach = r[:, None, :] + R
+    # The orbs the held one would meet on the way down at each column (as bot.py reckons it),
+    # and the top of the highest of them.
+    below = (np.abs(dx) < reach) & mask[:, None, :]
     any_below = below.any(axis=2)
-    top_y = np.where(any_below, np.take_along_axis(surface, top[..., None], 2)[..., 0], floor)
-    top_level = np.where(any_below, np.take_along_axis(np.broadcast_to(level[:, None, :], surface.shape),
+    surface = np.where(below, (y + r)[:, None, :], -np.inf)
+    top = surface.argmax(axis=2)
+    top_y = np.where(any_below, surface.max(axis=2), floor)
+    top_level = np.where(any_below, np.take_along_axis(np.broadcast_to(level[:, None, :], dx.shape),
                                                        top[..., None], 2)[..., 0], 0)
-    fill = (top_y - floor) / height                                 # 0: floor, 1: the loss line
-    left = np.concatenate([np.ones((n, 1), np.float32), fill[:, :-1]], axis=1)    # a wall counts as full
-    right = np.concatenate([fill[:, 1:], np.ones((n, 1), np.float32)], axis=1)
-    hl = held[:, None].astype(np.float32)
-    landing = fill + 2 * held_r[:, None] / height                   # where the orb's top would be
+    # Where the falling orb first touches one: its centre's height then, for every orb below.
+    contact = np.where(below, y[:, None, :] + np.sqrt(np.maximum(reach ** 2 - dx ** 2, 0.0)), -np.inf)
+    rest_y = np.maximum(contact.max(axis=2), floor + R[..., 0])     # (N, C): the centre at rest
+    first = contact.argmax(axis=2)
+    first_level = np.where(contact.max(axis=2) > floor + R[..., 0],
+                           np.take_along_axis(np.broadcast_to(level[:, None, :], dx.shape), first[..., None], 2)[..., 0],
+                           0)
+    # The orbs the resting orb touches, and those a little farther off.
+    gap = np.sqrt(dx ** 2 + (y[:, None, :] - rest_y[..., None]) ** 2) - reach
+    touching = (gap < TOUCH) & mask[:, None, :]
+    twin = level[:, None, :] == L[..., None]
+    twin_near = (touching & twin).any(axis=2)
+    up_one = (gap < CHAIN + 2 * R) & mask[:, None, :] & (level[:, None, :] == L[..., None] + 1)
+    chain = twin_near & up_one.any(axis=2) & (L < MAX_LEVEL)
+    fill = (top_y - floor) / height                                 # 0: the floor, 1: the loss line
+    rest = (rest_y + R[..., 0] - floor) / height                    # the orb's top once it rests
+    left = np.concatenate([np.ones((n, 1), np.float32), rest[:, :-1]], axis=1)    # a wall counts as full
+    right = np.concatenate([rest[:, 1:], np.ones((n, 1), np.float32)], axis=1)
+    all_top = np.where(mask, (y + r - floor) / height, 0.0).max(axis=1)           # (N,) how full the jar is
+    dropper = obs["dropper"][:, :1]
+    hl = L / MAX_LEVEL
     cols = np.stack([
-        fill, left, right, landing,
-        any_below.astype(np.float32),
-        top_level / MAX_LEVEL,
-        (any_below & (top_level == hl)).astype(np.float32),           # lands on its twin
-        (any_below & (top_level < hl)).astype(np.float32) * (hl - top_level) / MAX_LEVEL,  # buries a smaller
-        (any_below & (top_level == nxt[:, None])).astype(np.float32),  # the next orb's twin on top
-        below.sum(axis=2) / 8.0,
-        np.broadcast_to(xs / 3.0, fill.shape),
-        np.broadcast_to(np.abs(xs) / 3.0, fill.shape),
+        fill,
+        (~any_below).astype(np.float32),
+        (any_below & (top_level == L)).astype(np.float32),
+        (any_below & (top_level < L)) * (L - top_level) / MAX_LEVEL,
+        np.abs(xs[None, :] - dropper) / 6.0,
+        rest,
+        ((first_level == L) & (first_level > 0)).astype(np.float32),
+        twin_near.astype(np.float32),
+        chain.astype(np.float32),
+        np.maximum(first_level - L, 0) / MAX_LEVEL,
+        (np.abs(rest - left) + np.abs(rest - right)) / 2,
+        np.broadcast_to(xs / 3.0, rest.shape) * hl,
+        np.broadcast_to(np.abs(xs) / 3.0, rest.shape),
+        rest * all_top[:, None],
+        twin_near * hl,
+        touching.sum(axis=2) / 6.0,
+        rest ** 2,
     ], axis=2).astype(np.float32)
-    all_top = np.where(mask, (y + r - floor) / height, 0.0)
-    eye = np.eye(MAX_LEVEL + 1, dtype=np.float32)
-    glob = np.concatenate([
-        np.stack([held / MAX_LEVEL, nxt / MAX_LEVEL, obs["charge"][:, 0], all_top.max(axis=1),
-                  np.asarray(obs["count"]).reshape(n) / 32.0, obs["dropper"][:, 0] / 3.0], axis=1),
-        eye[held], eye[nxt]], axis=1).astype(np.float32)
+    glob = np.stack([held / MAX_LEVEL, nxt / MAX_LEVEL, obs["charge"][:, 0], all_top,
+                     np.asarray(obs["count"]).reshape(n) / 32.0], axis=1).astype(np.float32)
     return cols, glob
 
 
@@ -117,26 +159,30 @@ def bot_actions(obs, xs):
     return actions
 
 
+def greedy_actions(cols, glob, weights):
+    """The best column for each game by its own weight vector (weights: (N, F) or (F,)), plus
+    the ability when the bar is full; numpy."""
+    scores = np.einsum("ncf,nf->nc", cols, np.broadcast_to(weights, (len(cols), cols.shape[2])))
+    return scores.argmax(axis=1) + cols.shape[1] * (glob[:, 2] >= 1.0)
+
+
 class Agent(nn.Module):
-    def __init__(self, columns, hidden=64):
+    """The policy as a module: logits over the 2 * columns actions (column + columns * ability)
+    from the feature rows. The column logits are the rows' scores; the ability's half is far
+    ahead when the bar is full and far behind otherwise, as the rule says."""
+
+    def __init__(self, columns):
         super().__init__()
         self.columns = columns
-        self.glob = nn.Sequential(nn.Linear(GLOBAL_FEATURES, hidden), nn.Tanh())
-        self.column = nn.Sequential(nn.Linear(COLUMN_FEATURES + hidden, hidden), nn.Tanh(),
-                                    nn.Linear(hidden, hidden), nn.Tanh())
-        self.column_logit = nn.Linear(hidden, 1)
-        self.ability = nn.Sequential(nn.Linear(2 * hidden, hidden), nn.Tanh(), nn.Linear(hidden, 1))
-        self.value = nn.Sequential(nn.Linear(2 * hidden, hidden), nn.Tanh(), nn.Linear(hidden, 1))
+        self.weights = nn.Parameter(torch.zeros(COLUMN_FEATURES))
 
     def forward(self, cols, glob):
-        """(logits over the 2 * columns actions, value) for feature batches."""
-        g = self.glob(glob)                                             # (B, H)
-        h = self.column(torch.cat([cols, g[:, None, :].expand(-1, cols.shape[1], -1)], dim=2))
-        column_logits = self.column_logit(h)[..., 0]                    # (B, C)
-        pooled = torch.cat([g, h.max(dim=1).values], dim=1)
-        ability = self.ability(pooled)                                  # (B, 1): use it or not
-        logits = torch.cat([column_logits, column_logits + ability], dim=1)
-        return logits, self.value(pooled)[:, 0]
+        """(logits (B, 2 * columns), value): there is no value function; the second is zeros."""
+        scores = cols @ self.weights                                    # (B, C)
+        full = (glob[:, 2:3] >= 1.0).float()
+        offset = 1e4 * (2 * full - 1)
+        logits = torch.cat([scores - offset, scores + offset], dim=1)
+        return logits, torch.zeros(len(cols))
 
 
 def tensors(obs, xs):
@@ -144,36 +190,33 @@ def tensors(obs, xs):
     return torch.from_numpy(cols), torch.from_numpy(glob)
 
 
-def make_envs(args):
-    return orbmerge_env.VectorEnv(args.envs, seed=args.seed, program=args.program, actions="discrete",
-                                  columns=args.columns, max_steps=args.max_steps)
-
-
 class Curve:
-    """The scores of the games that ended, by environment step, for log.csv and curve.png."""
+    """The scores of the games that ended by environment step (log.csv, curve.png), the
+    generations (updates.csv) and the held-out evaluations (heldout.csv)."""
 
     def __init__(self, out):
         self.out = out
         self.rows = []          # (steps, seconds, phase, score)
-        self.updates = []       # (steps, seconds, policy loss, value loss, entropy)
+        self.updates = []       # (generation, steps, seconds, candidates' mean, elite's mean, spread)
+        self.heldout = []       # (generation, steps, seconds, mean score)
 
-    def add(self, steps, seconds, phase, infos):
-        if "_episode" in infos:
-            for i in np.flatnonzero(infos["_episode"]):
-                self.rows.append((steps, round(seconds, 1), phase, float(infos["episode"]["r"][i])))
+    def game(self, steps, seconds, phase, score):
+        self.rows.append((steps, round(seconds, 1), phase, float(score)))
 
-    def recent(self, k=20):
-        return float(np.mean([r[3] for r in self.rows[-k:]])) if self.rows else float("nan")
+    def recent(self, phase, k=40):
+        scores = [r[3] for r in self.rows if r[2] == phase][-k:]
+        return float(np.mean(scores)) if scores else float("nan")
 
     def write(self):
-        with open(os.path.join(self.out, "log.csv"), "w", newline="") as f:
-            w = csv.writer(f)
-            w.writerow(["env_steps", "seconds", "phase", "score"])
-            w.writerows(self.rows)
-        with open(os.path.join(self.out, "updates.csv"), "w", newline="") as f:
-            w = csv.writer(f)
-            w.writerow(["env_steps", "seconds", "policy_loss", "value_loss", "entropy"])
-            w.writerows(self.updates)
+        for name, header, rows in (
+                ("log.csv", ["env_steps", "seconds", "phase", "score"], self.rows),
+                ("updates.csv", ["generation", "env_steps", "seconds", "candidates_mean", "elite_mean", "spread"],
+                 self.updates),
+                ("heldout.csv", ["generation", "env_steps", "seconds", "mean_score"], self.heldout)):
+            with open(os.path.join(self.out, name), "w", newline="") as f:
+                w = csv.writer(f)
+                w.writerow(header)
+                w.writerows(rows)
         if not self.rows:
             return
         import matplotlib
@@ -183,219 +226,262 @@ class Curve:
         scores = np.array([r[3] for r in self.rows])
         phases = np.array([r[2] for r in self.rows])
         fig, ax = plt.subplots(figsize=(6.4, 3.6), dpi=80)
-        for phase, colour, label in (("bot", "tab:gray", "games of the warm start (bot.py plays)"),
-                                     ("ppo", "tab:blue", "the agent's games (PPO, sampling)")):
+        for phase, colour, label in (("bot", "tab:gray", "bot.py's games (warm start)"),
+                                     ("candidate", "tab:blue", "candidates' games"),
+                                     ("mean", "tab:green", "the mean's games")):
             sel = phases == phase
             if sel.any():
-                ax.scatter(steps[sel], scores[sel], s=4, color=colour, alpha=0.35, label=label)
-        window = 40
-        if len(scores) >= window:
-            smooth = np.convolve(scores, np.ones(window) / window, mode="valid")
-            ax.plot(steps[window - 1:], smooth, color="black", lw=1.5, label=f"mean of the last {window}")
+                ax.scatter(steps[sel], scores[sel], s=4, color=colour, alpha=0.3, label=label)
+        window = 100
+        sel = phases != "bot"
+        if sel.sum() >= window:
+            smooth = np.convolve(scores[sel], np.ones(window) / window, mode="valid")
+            ax.plot(steps[sel][window - 1:], smooth, color="black", lw=1.5, label=f"mean of the last {window}")
+        if self.heldout:
+            ax.plot([h[1] for h in self.heldout], [h[3] for h in self.heldout], "o-", color="tab:red", ms=3,
+                    lw=1.2, label="the mean on the held-out seeds")
         ax.set_xlabel("environment steps (drops)")
         ax.set_ylabel("score of a game")
-        ax.legend(loc="upper left", fontsize=8)
+        ax.legend(loc="upper left", fontsize=7)
         ax.grid(alpha=0.3)
         fig.tight_layout()
         fig.savefig(os.path.join(self.out, "curve.png"))
         plt.close(fig)
 
 
-def save(agent, args, path):
-    torch.save({"model": agent.state_dict(), "config": {"columns": args.columns, "hidden": args.hidden,
-                                                         "seed": args.seed, "envs": args.envs}}, path)
+def save(weights, args, path, extra=None):
+    agent = Agent(args.columns)
+    with torch.no_grad():
+        agent.weights.copy_(torch.from_numpy(np.asarray(weights, dtype=np.float32)))
+    config = {"columns": args.columns, "features": list(FEATURES), "seed": args.seed, "envs": args.envs}
+    config.update(extra or {})
+    torch.save({"model": agent.state_dict(), "config": config}, path)
 
 
 def load(path):
     """(agent, config) from a checkpoint train.py wrote."""
     checkpoint = torch.load(path, map_location="cpu")
     config = checkpoint["config"]
-    agent = Agent(config["columns"], config["hidden"])
+    agent = Agent(config["columns"])
     agent.load_state_dict(checkpoint["model"])
     agent.eval()
     return agent, config
 
 
-def warm_start(args, envs, agent, xs, curve, began):
-    """Plays --bc-steps steps with the bot, then fits the policy to its actions and the value to
-    the returns of its games. Returns (observation, env steps done)."""
+def warm_start(args, envs, xs, curve, began):
+    """Plays --bc-steps steps with the bot and fits the weights to its columns. Returns (unit
+    weight vector, env steps done, share of the bot's columns the clone picks)."""
     obs, _ = envs.reset()
-    cols, globs, actions, rewards, ends, valid = [], [], [], [], [], []
+    cols, actions, valid = [], [], []
     ended = np.zeros(args.envs, dtype=bool)
     steps = 0
     while steps < args.bc_steps:
         a = bot_actions(obs, xs)
-        c, g = features(obs, xs)
-        cols.append(c), globs.append(g), actions.append(a), valid.append(~ended)
-        obs, r, term, trunc, infos = envs.step(a)
-        rewards.append(r * args.reward_scale)
-        ended = term | trunc
-        ends.append(ended)
+        c, _ = features(obs, xs)
+        cols.append(c), actions.append(a % args.columns), valid.append(~ended)
+        obs, _, term, trunc, infos = envs.step(a)
         steps += args.envs
-        curve.add(steps, time.perf_counter() - began, "bot", infos)
-    # Discounted returns of the bot's games (a game cut off by the end of the warm start is
-    # counted as if it ended there, which only lowers the last few values).
-    returns = np.zeros((len(rewards), args.envs), dtype=np.float32)
-    running = np.zeros(args.envs, dtype=np.float32)
-    for t in reversed(range(len(rewards))):
-        running = rewards[t] + args.gamma * running * (1.0 - ends[t])
-        returns[t] = running
-    mask = np.concatenate(valid)
+        ended = term | trunc
+        for i in np.flatnonzero(ended):
+            curve.game(steps, time.perf_counter() - began, "bot", infos["score"][i])
+    mask = np.concatenate(valid)   # a step right after a game ended only starts the next one
     cols = torch.from_numpy(np.concatenate(cols)[mask])
-    globs = torch.from_numpy(np.concatenate(globs)[mask])
     actions = torch.from_numpy(np.concatenate(actions)[mask])
-    returns = torch.from_numpy(returns.reshape(-1)[mask])
-    n = len(actions)
-    bc_optimizer = torch.optim.Adam(agent.parameters(), lr=args.bc_lr)
+    # The features are small numbers; the bot's preferences are sharp, so a large scale helps.
+    w = torch.zeros(COLUMN_FEATURES, requires_grad=True)
+    optimizer = torch.optim.Adam([w], lr=args.bc_lr)
     for epoch in range(args.bc_epochs):
-        order = torch.randperm(n)
-        total = correct = 0.0
-        for start in range(0, n, args.minibatch):
-            idx = order[start:start + args.minibatch]
-            logits, value = agent(cols[idx], globs[idx])
-            # The value's error is weighted down: early on it is large and would drown the policy's.
-            loss = nn.functional.cross_entropy(logits, actions[idx]) + 0.05 * ((value - returns[idx]) ** 2).mean()
-            bc_optimizer.zero_grad()
-            loss.backward()
-            bc_optimizer.step()
-            total += loss.item() * len(idx)
-            correct += (logits.argmax(1) == actions[idx]).sum().item()
-        if epoch % 10 == 0 or epoch == args.bc_epochs - 1:
-            print(f"warm start epoch {epoch}: loss {total / n:.3f}, the bot's action {correct / n:.1%}", flush=True)
-    obs, _ = envs.reset()  # the agent starts on fresh games
-    return obs, steps
+        logits = cols @ w
+        loss = nn.functional.cross_entropy(logits, actions)
+        optimizer.zero_grad()
+        loss.backward()
+        optimizer.step()
+    with torch.no_grad():
+        agree = float(((cols @ w).argmax(1) == actions).float().mean())
+        print(f"warm start: {len(actions)} decisions, loss {loss.item():.3f}, the bot's column {agree:.1%}", flush=True)
+        weights = w.numpy().copy()
+    return weights / np.linalg.norm(weights), steps, agree
+
+
+class Games:
+    """The N games kept busy across generations: game i is played by the weight vector
+    `weights[i]` for `owner[i]` (a (generation, candidate) pair; candidate -1: the mean)."""
+
+    def __init__(self, envs, xs, obs):
+        self.envs, self.xs, self.obs = envs, xs, obs
+        n = envs.num_envs
+        self.weights = np.zeros((n, COLUMN_FEATURES), dtype=np.float32)
+        self.owner = [None] * n          # None: free, takes the next job at the next step
+
+    def restart(self, seed):
+        self.obs, _ = self.envs.reset(seed=seed)
+        self.owner = [None] * self.envs.num_envs
+
+    def step(self, jobs, mean, generation):
+        """Hands free games the next job (else the mean), plays one drop in every game and
+        returns [(owner, score)] for the games that ended."""
+        for i, owner in enumerate(self.owner):
+            if owner is None:
+                if jobs:
+                    candidate, w = jobs.popleft()
+                    self.owner[i] = (generation, candidate)
+                else:
+                    self.owner[i], w = (generation, -1), mean
+                self.weights[i] = w
+        cols, glob = features(self.obs, self.xs)
+        self.obs, _, term, trunc, infos = self.envs.step(greedy_actions(cols, glob, self.weights))
+        finished = []
+        # A game that ended starts its next game in the next step, whose action is ignored: the
+        # new owner's first drop is that step's, and it plays the new game from there.
+        for i in np.flatnonzero(term | trunc):
+            finished.append((self.owner[i], int(infos["score"][i])))
+            self.owner[i] = None
+        return finished
+
+
+def held_out(envs, xs, weights, seeds):
+    """The mean score of `weights` played greedily on `seeds` (in groups of the N games; a game
+    that ends early plays on unseen until its group is done)."""
+    n, scores = envs.num_envs, []
+    for start in range(0, len(seeds), n):
+        group = seeds[start:start + n]
+        obs, _ = envs.reset(seed=group[0])     # game i: the seed group[0] + i
+        done = np.zeros(n, dtype=bool)
+        done[len(group):] = True
+        while not done.all():
+            cols, glob = features(obs, xs)
+            obs, _, term, trunc, infos = envs.step(greedy_actions(cols, glob, weights))
+            for i in np.flatnonzero((term | trunc) & ~done):
+                done[i] = True
+                scores.append(int(infos["score"][i]))
+    return float(np.mean(scores)), scores
+
+
+def parse_seeds(text):
+    """"101-116" (consecutive seeds: held_out plays them in groups of consecutive seeds)."""
+    first, last = (int(s) for s in text.split("-"))
+    return list(range(first, last + 1))
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--minutes", type=float, default=30.0, help="wall-clock budget, games included (default 30)")
-    p.add_argument("--total-steps", type=int, default=None, help="environment-step budget (default: none)")
-    p.add_argument("--updates", type=int, default=None, help="stop after this many PPO updates (default: none)")
-    p.add_argument("--envs", type=int, default=8, help="games played at once (default 8)")
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0],
+                                formatter_class=argparse.ArgumentDefaultsHelpFormatter)
+    p.add_argument("--minutes", type=float, default=30.0, help="wall-clock budget, games and warm start included")
+    p.add_argument("--generations", type=int, default=None, help="stop after this many generations (default: none)")
+    p.add_argument("--envs", type=int, default=8, help="games played at once")
     p.add_argument("--seed", type=int, default=1000, help="the first game's seed; game i starts at seed + i")
-    p.add_argument("--out", default="runs/train", help="folder for checkpoint.pt, curve.png, log.csv")
+    p.add_argument("--out", default="runs/train", help="folder for checkpoint.pt, curve.png and the logs")
     p.add_argument("--program", default=None, help="the game's program (default: $ORBMERGE or build/orbmerge)")
     p.add_argument("--threads", type=int, default=1, help="torch's threads (the games need the cores)")
-    p.add_argument("--columns", type=int, default=25)
-    p.add_argument("--hidden", type=int, default=64)
-    p.add_argument("--max-steps", type=int, default=1000, help="a game is cut off after this many drops")
-    p.add_argument("--bc-steps", type=int, default=30_000, help="warm-start steps played by bot.py (0: none)")
-    p.add_argument("--bc-epochs", type=int, default=80)
-    p.add_argument("--bc-lr", type=float, default=1e-3)
-    p.add_argument("--rollout", type=int, default=64, help="steps per game between updates")
-    p.add_argument("--epochs", type=int, default=4)
-    p.add_argument("--minibatch", type=int, default=256)
-    p.add_argument("--lr", type=float, default=3e-4)
-    p.add_argument("--gamma", type=float, default=0.99)
-    p.add_argument("--lam", type=float, default=0.95)
-    p.add_argument("--clip", type=float, default=0.1)
-    p.add_argument("--entropy", type=float, default=0.001)
-    p.add_argument("--value-coef", type=float, default=0.5)
-    p.add_argument("--max-grad-norm", type=float, default=0.5)
-    p.add_argument("--reward-scale", type=float, default=0.02, help="rewards (points) are multiplied by this")
+    p.add_argument("--columns", type=int, default=25, help="columns the orb can be dropped at, over -3 ... 3")
+    p.add_argument("--max-steps", type=int, default=3000, help="a game is cut off after this many drops")
+    p.add_argument("--bc-steps", type=int, default=8000, help="warm-start steps played by bot.py (0: start at zero)")
+    p.add_argument("--bc-epochs", type=int, default=1000, help="full-batch passes of the warm start's fit")
+    p.add_argument("--bc-lr", type=float, default=0.5, help="the warm start fit's Adam step")
+    p.add_argument("--population", type=int, default=24, help="weight vectors drawn per generation")
+    p.add_argument("--games-per", type=int, default=2, help="games each weight vector plays")
+    p.add_argument("--elite", type=int, default=6, help="how many of the best the mean moves to")
+    p.add_argument("--sigma", type=float, default=0.1, help="the first spread of every weight (the mean has norm 1)")
+    p.add_argument("--extra-noise", type=float, default=0.05,
+                   help="spread added to every weight, shrinking to 0 over the time budget")
+    p.add_argument("--select-seeds", default="101-116", help="held-out seeds the checkpoints are compared on")
+    p.add_argument("--select-every", type=int, default=6, help="generations between held-out evaluations")
     args = p.parse_args(argv)
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
-    np.random.seed(args.seed)
+    rng = np.random.default_rng(args.seed)
     os.makedirs(args.out, exist_ok=True)
+    select_seeds = parse_seeds(args.select_seeds)
+    if set(select_seeds) & set(range(1, 21)):
+        p.error("seeds 1 ... 20 are examples/evaluate.py's: choose other held-out seeds")
     xs = column_xs(args.columns)
-    agent = Agent(args.columns, args.hidden)
-    optimizer = torch.optim.Adam(agent.parameters(), lr=args.lr, eps=1e-5)
     curve = Curve(args.out)
     began = time.perf_counter()
     deadline = began + 60.0 * args.minutes
     checkpoint = os.path.join(args.out, "checkpoint.pt")
-    envs = make_envs(args)
+    envs = orbmerge_env.VectorEnv(args.envs, seed=args.seed, program=args.program, actions="discrete",
+                                  columns=args.columns, max_steps=args.max_steps)
     try:
-        steps = 0
+        steps, agree = 0, None
         if args.bc_steps > 0:
-            obs, steps = warm_start(args, envs, agent, xs, curve, began)
-            print(f"warm start done: {steps} steps, {time.perf_counter() - began:.0f} s, "
-                  f"the bot's games {curve.recent(10**9):.0f} on average", flush=True)
+            mean, steps, agree = warm_start(args, envs, xs, curve, began)
+            save(mean, args, os.path.join(args.out, "warm-start.pt"), {"generation": 0, "clone_agreement": agree})
         else:
-            obs, _ = envs.reset()
-        n, T = args.envs, args.rollout
-        ended = np.zeros(n, dtype=bool)     # game i ended in the last step: its next step is a reset
-        update = 0
-        while time.perf_counter() < deadline and (args.total_steps is None or steps < args.total_steps) \
-                and (args.updates is None or update < args.updates):
-            cols = torch.zeros((T, n, args.columns, COLUMN_FEATURES))
-            globs = torch.zeros((T, n, GLOBAL_FEATURES))
-            actions = torch.zeros((T, n), dtype=torch.long)
-            logprobs = torch.zeros((T, n))
-            values = torch.zeros((T + 1, n))
-            rewards = torch.zeros((T, n))
-            terminated = torch.zeros((T, n))
-            done = torch.zeros((T, n))
-            valid = torch.zeros((T, n), dtype=torch.bool)
-            for t in range(T):
-                cols[t], globs[t] = tensors(obs, xs)
-                with torch.no_grad():
-                    logits, values[t] = agent(cols[t], globs[t])
-                dist = torch.distributions.Categorical(logits=logits)
-                a = dist.sample()
-                actions[t], logprobs[t] = a, dist.log_prob(a)
-                # A step right after a game ended only starts the next game (its action is
-                # ignored): it is no decision and is left out of the loss.
-                valid[t] = torch.from_numpy(~ended)
-                obs, r, term, trunc, infos = envs.step(a.numpy())
-                steps += n
-                rewards[t] = torch.from_numpy(r * args.reward_scale).float()
-                terminated[t] = torch.from_numpy(term).float()
-                ended = term | trunc
-                done[t] = torch.from_numpy(ended).float()
-                curve.add(steps, time.perf_counter() - began, "ppo", infos)
-            with torch.no_grad():
-                values[T] = agent(*tensors(obs, xs))[1]
-            # GAE. The observation after a game's last step is its final one (the reset comes a
-            # step later), so a cut-off game is bootstrapped from its value and a lost one not.
-            advantages = torch.zeros((T, n))
-            last = torch.zeros(n)
-            for t in reversed(range(T)):
-                delta = rewards[t] + args.gamma * values[t + 1] * (1 - terminated[t]) - values[t]
-                last = delta + args.gamma * args.lam * (1 - done[t]) * last
-                advantages[t] = last
-            returns = advantages + values[:T]
-            m = valid.reshape(-1)
-            b_cols, b_globs = cols.reshape(T * n, args.columns, -1)[m], globs.reshape(T * n, -1)[m]
-            b_actions, b_logprobs = actions.reshape(-1)[m], logprobs.reshape(-1)[m]
-            b_adv, b_returns = advantages.reshape(-1)[m], returns.reshape(-1)[m]
-            size = len(b_actions)
-            stats = []
-            for _ in range(args.epochs):
-                order = torch.randperm(size)
-                for start in range(0, size, args.minibatch):
-                    idx = order[start:start + args.minibatch]
-                    logits, value = agent(b_cols[idx], b_globs[idx])
-                    dist = torch.distributions.Categorical(logits=logits)
-                    ratio = (dist.log_prob(b_actions[idx]) - b_logprobs[idx]).exp()
-                    adv = b_adv[idx]
-                    adv = (adv - adv.mean()) / (adv.std() + 1e-8)
-                    policy_loss = -torch.min(ratio * adv, ratio.clamp(1 - args.clip, 1 + args.clip) * adv).mean()
-                    value_loss = 0.5 * ((value - b_returns[idx]) ** 2).mean()
-                    entropy = dist.entropy().mean()
-                    loss = policy_loss + args.value_coef * value_loss - args.entropy * entropy
-                    optimizer.zero_grad()
-                    loss.backward()
-                    nn.utils.clip_grad_norm_(agent.parameters(), args.max_grad_norm)
-                    optimizer.step()
-                    stats.append((policy_loss.item(), value_loss.item(), entropy.item()))
-            update += 1
-            pl, vl, ent = np.mean(stats, axis=0)
+            mean = np.zeros(COLUMN_FEATURES, dtype=np.float32)
+        spread = np.full(COLUMN_FEATURES, args.sigma)
+        train_seed = args.seed + args.envs    # every restart for training takes fresh seeds
+
+        best = {"score": -np.inf}
+        selection_seconds = [0.0]
+
+        def select(generation):
+            """Plays the mean on the held-out seeds; keeps it as the checkpoint if it is the best."""
+            nonlocal train_seed
+            t = time.perf_counter()
+            score, _ = held_out(envs, xs, mean, select_seeds)     # (not counted as training steps)
             seconds = time.perf_counter() - began
-            curve.updates.append((steps, round(seconds, 1), pl, vl, ent))
-            print(f"update {update}: {steps} steps, {seconds:.0f} s, {steps / seconds:.0f} steps/s, "
-                  f"recent games {curve.recent():.0f}, policy {pl:.4f}, value {vl:.4f}, entropy {ent:.3f}",
+            curve.heldout.append((generation, steps, round(seconds, 1), round(score, 1)))
+            kept = score > best["score"]
+            if kept:
+                best.update(score=score, generation=generation, weights=mean.copy())
+                save(mean, args, checkpoint, {"generation": generation, "heldout": round(score, 1),
+                                              "clone_agreement": agree})
+            print(f"held-out seeds {args.select_seeds}: the mean of generation {generation} scores {score:.0f}"
+                  + (" (kept)" if kept else f" (best {best['score']:.0f}, generation {best['generation']})"),
                   flush=True)
-            if update % 10 == 0:
-                save(agent, args, checkpoint)
-                curve.write()
+            games.restart(train_seed)
+            train_seed += args.envs
+            selection_seconds[0] = time.perf_counter() - t
+            curve.write()
+
+        games = Games(envs, xs, None)
+        select(0)
+        generation, generation_seconds = 0, 0.0
+        while args.generations is None or generation < args.generations:
+            # Stop before a generation that would not leave time for the last evaluation.
+            started = time.perf_counter()
+            if started + 1.2 * generation_seconds + 1.5 * selection_seconds[0] > deadline:
+                break
+            generation += 1
+            noise = args.extra_noise * max(0.0, (deadline - time.perf_counter()) / (deadline - began))
+            candidates = mean + rng.standard_normal((args.population, COLUMN_FEATURES)) * spread
+            jobs = collections.deque((c, candidates[c]) for c in range(args.population) for _ in range(args.games_per))
+            results = [[] for _ in range(args.population)]
+            waiting = len(jobs)
+            while waiting:
+                for (gen, candidate), score in games.step(jobs, mean, generation):
+                    seconds = time.perf_counter() - began
+                    if candidate >= 0 and gen == generation:
+                        results[candidate].append(score)
+                        waiting -= 1
+                        curve.game(steps, seconds, "candidate", score)
+                    else:
+                        curve.game(steps, seconds, "mean", score)
+                steps += args.envs
+            generation_seconds = time.perf_counter() - started
+            fitness = np.array([np.mean(r) for r in results])
+            elite = candidates[np.argsort(fitness)[-args.elite:]]
+            mean = elite.mean(axis=0)
+            spread = np.sqrt(elite.var(axis=0) + noise ** 2)
+            norm = np.linalg.norm(mean)        # only the direction matters for the best column
+            mean, spread = mean / norm, spread / norm
+            seconds = time.perf_counter() - began
+            curve.updates.append((generation, steps, round(seconds, 1), round(float(fitness.mean()), 1),
+                                  round(float(np.sort(fitness)[-args.elite:].mean()), 1), round(float(spread.mean()), 4)))
+            print(f"generation {generation}: {steps} steps, {seconds:.0f} s, {steps / seconds:.0f} steps/s, "
+                  f"candidates {fitness.mean():.0f}, elite {np.sort(fitness)[-args.elite:].mean():.0f}, "
+                  f"the mean's recent games {curve.recent('mean'):.0f}, spread {spread.mean():.3f}", flush=True)
+            if generation % args.select_every == 0:
+                select(generation)
+        if not curve.heldout or curve.heldout[-1][0] != generation:
+            select(generation)
     finally:
         envs.close()
-    save(agent, args, checkpoint)
     curve.write()
-    print(f"done: {steps} steps in {time.perf_counter() - began:.0f} s; wrote {checkpoint}", flush=True)
+    print("weights of the kept checkpoint:", ", ".join(f"{n} {w:+.3f}" for n, w in zip(FEATURES, best["weights"])))
+    print(f"done: {steps} steps in {time.perf_counter() - began:.0f} s; wrote {checkpoint} "
+          f"(generation {best['generation']}, held-out {best['score']:.0f})", flush=True)
     return 0
 
 
