@@ -9,7 +9,7 @@ python3-torch, python3-numpy and python3-matplotlib, and the game's program (bui
 $ORBMERGE); the games are orbmerge_env.VectorEnv's, one process each, started from the seeds
 --seed, --seed + 1, ... (1000 up by default). Seeds 1 ... 20 are kept for examples/evaluate.py
 and take no part in training or in choosing the checkpoint; the checkpoints are compared on the
-held-out seeds --select-seeds (101 ... 116 by default).
+held-out seeds --select-seeds (101 ... 132 by default).
 
 The method:
   1. Features. For every column the orb can be dropped at (the env's --columns), one row of
@@ -364,16 +364,18 @@ def parse_seeds(text):
 
 
 def main(argv=None):
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0],
-                                formatter_class=argparse.ArgumentDefaultsHelpFormatter)
+    class Help(argparse.ArgumentDefaultsHelpFormatter, argparse.RawDescriptionHelpFormatter):
+        """The module's text as it stands, and every option's default."""
+
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=Help)
     p.add_argument("--minutes", type=float, default=30.0, help="wall-clock budget, games and warm start included")
-    p.add_argument("--generations", type=int, default=None, help="stop after this many generations (default: none)")
+    p.add_argument("--generations", type=int, default=None, help="stop after this many generations (default: %(default)s: the time budget alone)")
     p.add_argument("--envs", type=int, default=8, help="games played at once")
     p.add_argument("--seed", type=int, default=1000, help="the first game's seed; game i starts at seed + i")
     p.add_argument("--out", default="runs/train", help="folder for checkpoint.pt, curve.png and the logs")
-    p.add_argument("--program", default=None, help="the game's program (default: $ORBMERGE or build/orbmerge)")
+    p.add_argument("--program", default=None, help="the game's program (default: %(default)s: $ORBMERGE, else build/orbmerge)")
     p.add_argument("--threads", type=int, default=1, help="torch's threads (the games need the cores)")
-    p.add_argument("--columns", type=int, default=25, help="columns the orb can be dropped at, over -3 ... 3")
+    p.add_argument("--columns", type=int, default=41, help="columns the orb can be dropped at, over -3 ... 3")
     p.add_argument("--max-steps", type=int, default=3000, help="a game is cut off after this many drops")
     p.add_argument("--bc-steps", type=int, default=8000, help="warm-start steps played by bot.py (0: start at zero)")
     p.add_argument("--bc-epochs", type=int, default=1000, help="full-batch passes of the warm start's fit")
@@ -381,11 +383,11 @@ def main(argv=None):
     p.add_argument("--population", type=int, default=24, help="weight vectors drawn per generation")
     p.add_argument("--games-per", type=int, default=2, help="games each weight vector plays")
     p.add_argument("--elite", type=int, default=6, help="how many of the best the mean moves to")
-    p.add_argument("--sigma", type=float, default=0.1, help="the first spread of every weight (the mean has norm 1)")
-    p.add_argument("--extra-noise", type=float, default=0.05,
+    p.add_argument("--sigma", type=float, default=0.06, help="the first spread of every weight (the mean has norm 1)")
+    p.add_argument("--extra-noise", type=float, default=0.04,
                    help="spread added to every weight, shrinking to 0 over the time budget")
-    p.add_argument("--select-seeds", default="101-116", help="held-out seeds the checkpoints are compared on")
-    p.add_argument("--select-every", type=int, default=6, help="generations between held-out evaluations")
+    p.add_argument("--select-seeds", default="101-132", help="held-out seeds the checkpoints are compared on")
+    p.add_argument("--select-every", type=int, default=8, help="generations between held-out evaluations")
     args = p.parse_args(argv)
 
     torch.set_num_threads(args.threads)

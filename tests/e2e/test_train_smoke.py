@@ -118,7 +118,7 @@ class Training(unittest.TestCase):
                 status = train.main(["--envs", "2", "--seed", "1000", "--out", out, "--program", BIN,
                                      "--bc-steps", "70", "--bc-epochs", "20", "--generations", "2",
                                      "--population", "4", "--games-per", "1", "--elite", "2", "--max-steps", "30",
-                                     "--select-seeds", "101-102", "--select-every", "1"])
+                                     "--select-seeds", "101-102", "--select-every", "1", "--columns", "31"])
             self.assertEqual(status, 0, log.getvalue())
             with open(os.path.join(out, "updates.csv")) as f:
                 updates = list(csv.DictReader(f))
@@ -140,7 +140,7 @@ class Training(unittest.TestCase):
             path = os.path.join(out, "checkpoint.pt")
             saved = torch.load(path)
             agent, config = train.load(path)
-            self.assertEqual(config["columns"], 25)
+            self.assertEqual(config["columns"], 31)
             self.assertEqual(config["features"], list(train.FEATURES))
             for name, tensor in agent.state_dict().items():
                 self.assertTrue(torch.equal(tensor, saved["model"][name]), name)
