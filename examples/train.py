@@ -237,9 +237,14 @@ class Curve:
         if sel.sum() >= window:
             smooth = np.convolve(scores[sel], np.ones(window) / window, mode="valid")
             ax.plot(steps[sel][window - 1:], smooth, color="black", lw=1.5, label=f"mean of the last {window}")
+        if (phases == "bot").any():
+            ax.axhline(scores[phases == "bot"].mean(), color="tab:gray", ls="--", lw=1,
+                       label="mean of bot.py's games")
         if self.heldout:
             ax.plot([h[1] for h in self.heldout], [h[3] for h in self.heldout], "o-", color="tab:red", ms=3,
                     lw=1.2, label="the mean on the held-out seeds")
+            kept = max(self.heldout, key=lambda h: h[3])
+            ax.plot([kept[1]], [kept[3]], "*", color="tab:red", ms=10, label="the kept checkpoint")
         ax.set_xlabel("environment steps (drops)")
         ax.set_ylabel("score of a game")
         ax.legend(loc="upper left", fontsize=7)
