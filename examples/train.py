@@ -20,11 +20,13 @@ The method:
      dropper has to travel, the side of the jar, and how full the jar already is.
   2. Policy. The score of a column is the dot product of its row with one weight vector; the
      agent drops at the best column (greedy), with the ability whenever the bar is full, as
-     bot.py does. A few dozen numbers in all, so a checkpoint is a few kilobytes.
+     bot.py does. 17 numbers in all: a checkpoint is about a kilobyte.
   3. Warm start (behaviour cloning). For --bc-steps steps the games are played by bot.py's
      choose_position (imported, not copied; its x mapped to the nearest column); the weights
      are fitted to its choices by cross-entropy (a softmax over the columns). The bot's own
-     rule is a weighting of features the row holds, so the clone plays much like it.
+     rule is a weighting of features the row holds, and the clone plays about as well as the
+     bot, though it picks the bot's own column less than half of the time (the bot weighs 31
+     points of its own, and its near-ties go to the nearest one).
   4. Cross-entropy method. Each generation draws --population weight vectors from a Gaussian
      around the current mean, plays --games-per whole games with each (the games' final scores
      are the only signal: a long game is a high score, a lost one ends all future points), and
@@ -35,8 +37,9 @@ The method:
      end) the mean plays the held-out seeds greedily; the best of these is checkpoint.pt.
 
 It writes to --out: checkpoint.pt (torch.save of {"model": state_dict, "config": ...};
-examples/evaluate.py plays it), warm-start.pt (the clone alone, the same way), curve.png (every game's score over environment steps and the
-held-out means), log.csv (every game), updates.csv (one row per generation) and heldout.csv.
+examples/evaluate.py plays it), warm-start.pt (the clone alone, the same way), curve.png
+(every game's score over environment steps and the held-out means), log.csv (every game),
+updates.csv (one row per generation) and heldout.csv.
 """
 import argparse
 import collections
@@ -95,17 +98,16 @@ def features(obs, xs):
     below = (np.abs(dx) < reach) & mask[:, None, :]
     any_below = below.any(axis=2)
     surface = np.where(below, (y + r)[:, None, :], -np.inf)
-    top = surface.argmax(axis=2)
     top_y = np.where(any_below, surface.max(axis=2), floor)
-    top_level = np.where(any_below, np.take_along_axis(np.broadcast_to(level[:, None, :], dx.shape),
-                                                       top[..., None], 2)[..., 0], 0)
+
+    def level_of(index):           # (N, C): the level of orb index[n, c] of game n
+        return np.take_along_axis(np.broadcast_to(level[:, None, :], dx.shape), index[..., None], 2)[..., 0]
+
+    top_level = np.where(any_below, level_of(surface.argmax(axis=2)), 0)
     # Where the falling orb first touches one: its centre's height then, for every orb below.
     contact = np.where(below, y[:, None, :] + np.sqrt(np.maximum(reach ** 2 - dx ** 2, 0.0)), -np.inf)
     rest_y = np.maximum(contact.max(axis=2), floor + R[..., 0])     # (N, C): the centre at rest
-    first = contact.argmax(axis=2)
-    first_level = np.where(contact.max(axis=2) > floor + R[..., 0],
-                           np.take_along_axis(np.broadcast_to(level[:, None, :], dx.shape), first[..., None], 2)[..., 0],
-                           0)
+    first_level = np.where(contact.max(axis=2) > floor + R[..., 0], level_of(contact.argmax(axis=2)), 0)
     # The orbs the resting orb touches, and those a little farther off.
     gap = np.sqrt(dx ** 2 + (y[:, None, :] - rest_y[..., None]) ** 2) - reach
     touching = (gap < TOUCH) & mask[:, None, :]
@@ -374,11 +376,13 @@ def main(argv=None):
 
     p = argparse.ArgumentParser(description=__doc__, formatter_class=Help)
     p.add_argument("--minutes", type=float, default=30.0, help="wall-clock budget, games and warm start included")
-    p.add_argument("--generations", type=int, default=None, help="stop after this many generations (default: %(default)s: the time budget alone)")
+    p.add_argument("--generations", type=int, default=None,
+                   help="stop after this many generations (default: %(default)s: the time budget alone)")
     p.add_argument("--envs", type=int, default=8, help="games played at once")
     p.add_argument("--seed", type=int, default=1000, help="the first game's seed; game i starts at seed + i")
     p.add_argument("--out", default="runs/train", help="folder for checkpoint.pt, curve.png and the logs")
-    p.add_argument("--program", default=None, help="the game's program (default: %(default)s: $ORBMERGE, else build/orbmerge)")
+    p.add_argument("--program", default=None,
+                   help="the game's program (default: %(default)s: $ORBMERGE, else build/orbmerge)")
     p.add_argument("--threads", type=int, default=1, help="torch's threads (the games need the cores)")
     p.add_argument("--columns", type=int, default=41, help="columns the orb can be dropped at, over -3 ... 3")
     p.add_argument("--max-steps", type=int, default=3000, help="a game is cut off after this many drops")
@@ -469,15 +473,16 @@ def main(argv=None):
             generation_seconds = time.perf_counter() - started
             fitness = np.array([np.mean(r) for r in results])
             elite = candidates[np.argsort(fitness)[-args.elite:]]
+            elite_fitness = float(np.sort(fitness)[-args.elite:].mean())
             mean = elite.mean(axis=0)
             spread = np.sqrt(elite.var(axis=0) + noise ** 2)
             norm = np.linalg.norm(mean)        # only the direction matters for the best column
             mean, spread = mean / norm, spread / norm
             seconds = time.perf_counter() - began
             curve.updates.append((generation, steps, round(seconds, 1), round(float(fitness.mean()), 1),
-                                  round(float(np.sort(fitness)[-args.elite:].mean()), 1), round(float(spread.mean()), 4)))
+                                  round(elite_fitness, 1), round(float(spread.mean()), 4)))
             print(f"generation {generation}: {steps} steps, {seconds:.0f} s, {steps / seconds:.0f} steps/s, "
-                  f"candidates {fitness.mean():.0f}, elite {np.sort(fitness)[-args.elite:].mean():.0f}, "
+                  f"candidates {fitness.mean():.0f}, elite {elite_fitness:.0f}, "
                   f"the mean's recent games {curve.recent('mean'):.0f}, spread {spread.mean():.3f}", flush=True)
             if generation % args.select_every == 0:
                 select(generation)
