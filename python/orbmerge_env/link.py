@@ -5,7 +5,8 @@ An environment step is one message out and one batch of a few small events back,
 client pays per step is its own overhead; an asyncio loop and a general WebSocket library cost
 several times the step's real work (about 16 turns of the loop for one game's batch). Here a
 step is one `send` per game and, for all the games together, a `poll` and a `recv` per
-readable game until every batch has its update.
+readable game until every batch has its update (or, for the asynchronous mode, until the first
+k have theirs: the others keep what they have read for the next call).
 """
 import base64
 import hashlib
@@ -305,21 +306,46 @@ def batch_all(links, timeout, arrived=None):
     read first, and `arrived(i, batch)`, when given, is called as link i's batch is whole, so
     that the client works on it while the others still play."""
     batches = [None] * len(links)
+
+    def kept(i, batch):
+        batches[i] = batch
+        if arrived:
+            arrived(i, batch)
+
+    batch_first(links, len(links), timeout, kept)
+    return batches
+
+
+def batch_first(links, k, timeout, arrived=None):
+    """The first k batches to be whole among `links`, whichever games answer first: a list of
+    (i, batch) in the order they became whole, i the link's place in `links`. `arrived(i,
+    batch)`, when given, is called as each is whole. The other links keep what they have read
+    of their batches (and any bytes after), so that a later call goes on from there: nothing is
+    lost or taken out of order."""
+    if not 0 <= k <= len(links):
+        raise ValueError(f"{k} batches from {len(links)} links")
+    out = []
+
+    def whole(i):
+        out.append((i, links[i]._batch_taken()))
+        if arrived:
+            arrived(i, out[-1][1])
+
     waiting = {}
     for i, link in enumerate(links):
+        if len(out) == k:
+            break
         if link._take():  # whole already (its bytes came with an earlier read)
-            batches[i] = link._batch_taken()
-            if arrived:
-                arrived(i, batches[i])
+            whole(i)
         else:
             waiting[link.fileno()] = i
-    if not waiting:
-        return batches
+    if len(out) == k:
+        return out
     poller = select.poll()
     for fd in waiting:
         poller.register(fd, select.POLLIN)
     deadline = time.monotonic() + timeout
-    while waiting:
+    while len(out) < k:
         left = deadline - time.monotonic()
         ready = poller.poll(max(0, left) * 1000) if left > 0 else []
         if not ready:
@@ -327,9 +353,9 @@ def batch_all(links, timeout, arrived=None):
         for fd, _ in ready:
             i = waiting[fd]
             if links[i].read():
-                batches[i] = links[i]._batch_taken()
                 del waiting[fd]
                 poller.unregister(fd)
-                if arrived:
-                    arrived(i, batches[i])
-    return batches
+                whole(i)
+                if len(out) == k:
+                    break
+    return out

@@ -40,15 +40,27 @@ class VectorEnv:
     some games ended, "episode" {"r": returns, "l": lengths in steps, "t": wall seconds} with the
     mask "_episode" saying which games' values are set (the others are 0), as gymnasium's
     RecordEpisodeStatistics gives them.
+
+    With batch_size=m (1 <= m <= n), the games can also be played without waiting for the
+    slowest, as EnvPool does: `async_reset(seed=None)` starts every game and returns nothing;
+    `send(actions, env_ids)` gives the games named their actions (each must have been returned
+    by a recv since it was last sent anything); `recv()` returns, as step does, the values of the
+    first m games whose answers are whole, whichever they are, with infos["env_id"] naming them.
+    Automatic reset is the same, per game: the send after a game's end ignores its action and
+    restarts it. `reset` and `step` work on all the games and need none to be playing (every
+    answer received); they are the same games, players and episode counts.
     """
 
     metadata = {"autoreset_mode": "NextStep", "render_modes": []}
 
     def __init__(self, n, seed=None, program=None, *, actions="discrete", columns=25, settle=True, max_steps=1000,
                  max_orbs=64, record=None, log=None, extra_args=(), timeout=60.0, settle_speed=SETTLE_SPEED,
-                 settle_steps=SETTLE_STEPS):
+                 settle_steps=SETTLE_STEPS, batch_size=None):
         if n < 1:
             raise ValueError("a vector of games holds at least one")
+        if batch_size is not None and not 1 <= batch_size <= n:
+            raise ValueError(f"a batch of {batch_size} from {n} games: it is 1 to {n}")
+        self.batch_size = batch_size
         self.num_envs = n
         self.program = game.find_program(program)
         self.timeout = timeout
@@ -69,6 +81,13 @@ class VectorEnv:
         self._returns = np.zeros(n)
         self._lengths = np.zeros(n, dtype=np.int64)
         self._began = np.zeros(n)
+        # The asynchronous mode's games with an answer still to come, and what each was sent: a
+        # start (True: the answer is a game's first position) or an action, and its drop point.
+        self._playing = np.zeros(n, dtype=bool)
+        self._starting = np.zeros(n, dtype=bool)
+        self._xs = [None] * n
+        self._sent = np.zeros(n, dtype=np.int64)  # when each was last sent something, in sends
+        self._sends = 0
 
     @property
     def pids(self):
@@ -77,16 +96,11 @@ class VectorEnv:
     def reset(self, *, seed=None, options=None):
         """Starts a new game in every process (each started on first use) at its first decision
         point; with a seed, game i is the seed `seed + i`."""
+        self._none_playing("reset")
         if seed is None and not self._processes:
             seed = self._seed
         if not self._processes:
-            base = seed if seed is not None else int(np.random.default_rng().integers(2**62))
-            for i in range(self.num_envs):
-                record = self.record.format(index=i) if self.record else None
-                log = self.log.format(index=i) if self.log else None
-                self._processes.append(game.Process(self.program, base + i, record=record, log=log,
-                                                    extra_args=self.extra_args, timeout=self.timeout))
-            self._connections = [link.Link(p.url, self.timeout) for p in self._processes]
+            self._start(seed)
             batches = self._exchange(None)
         else:
             restarts = [{"OpCode": RESTART, "Arguments": [str(seed + i)]} if seed is not None else {"OpCode": RESTART}
@@ -105,6 +119,7 @@ class VectorEnv:
     def step(self, actions):
         if not self._connections:
             raise game.OrbmergeError("reset() first")
+        self._none_playing("step")
         actions = np.asarray(actions)
         if len(actions) != self.num_envs:
             raise ValueError(f"{len(actions)} actions for {self.num_envs} games")
@@ -144,6 +159,140 @@ class VectorEnv:
         self._ended = ended
         return observations, rewards, terminations, truncations, infos
 
+    # --- the asynchronous mode ---
+
+    def async_reset(self, *, seed=None):
+        """Starts a new game in every process (each started on first use), as reset does, and
+        returns nothing: recv returns the first positions as they come (reward 0). Answers
+        still to come from an earlier send are read and dropped first."""
+        self._asynchronous()
+        if seed is None and not self._processes:
+            seed = self._seed
+        if not self._processes:
+            self._start(seed)
+        else:
+            if self._playing.any():
+                playing = np.flatnonzero(self._playing)
+                try:
+                    link.batch_all([self._connections[i] for i in playing], self.timeout)
+                except game.OrbmergeError as error:
+                    raise game.OrbmergeError(f"a game did not answer: {error}") from error
+            try:
+                for i, c in enumerate(self._connections):
+                    c.send({"OpCode": RESTART} if seed is None else {"OpCode": RESTART, "Arguments": [str(seed + i)]})
+            except game.OrbmergeError as error:
+                raise game.OrbmergeError(f"a game did not answer: {error}") from error
+        self._playing[:] = True
+        self._starting[:] = True
+        self._sent[:] = self._sends + 1 + np.arange(self.num_envs)
+        self._sends += self.num_envs
+        self._xs = [None] * self.num_envs
+        self._ended[:] = False
+
+    def send(self, actions, env_ids):
+        """Game env_ids[k] plays actions[k] (or, if its last game ended, starts its next one);
+        every action is read before any game is sent anything, so one not in the space, or a
+        game named that is still playing, leaves every game as it was."""
+        self._asynchronous()
+        if not self._connections:
+            raise game.OrbmergeError("async_reset() first")
+        ids = np.asarray(env_ids, dtype=np.int64).reshape(-1)
+        actions = np.asarray(actions)
+        if len(actions) != len(ids):
+            raise ValueError(f"{len(actions)} actions for {len(ids)} games")
+        if ((ids < 0) | (ids >= self.num_envs)).any():
+            raise ValueError(f"games {ids.tolist()} among {self.num_envs} (0 to {self.num_envs - 1})")
+        if len(set(ids.tolist())) != len(ids):
+            raise ValueError(f"a game named twice in {ids.tolist()}")
+        if self._playing[ids].any():
+            busy = ids[self._playing[ids]].tolist()
+            raise game.OrbmergeError(f"games {busy} are still playing their last action: recv() their answers "
+                                     "before sending them another")
+        decoded = [None if self._ended[i] else self.players[i].decode(a) for i, a in zip(ids, actions)]
+        try:
+            for i, action in zip(ids, decoded):
+                if action is None:
+                    self._connections[i].send({"OpCode": RESTART})
+                    self._xs[i] = None
+                else:
+                    tree, self._xs[i] = self.players[i].tree_at(*action)
+                    self._connections[i].send(tree)
+                self._playing[i] = True
+                self._starting[i] = action is None
+                self._sends += 1
+                self._sent[i] = self._sends
+        except game.OrbmergeError as error:
+            raise game.OrbmergeError(f"a game did not answer: {error}") from error
+
+    def recv(self):
+        """The first batch_size games to answer, as (observations, rewards, terminations,
+        truncations, infos) stacked over them in the order their answers came; infos["env_id"]
+        names them."""
+        self._asynchronous()
+        m = self.batch_size
+        # Longest waiting first: among answers ready together, the games sent to earliest are
+        # taken first, so that no game waits behind others that answer as fast.
+        playing = np.flatnonzero(self._playing)
+        playing = playing[np.argsort(self._sent[playing], kind="stable")]
+        if len(playing) < m:
+            raise game.OrbmergeError(f"{len(playing)} games playing, fewer than the batch of {m}: send() first")
+        rewards = np.zeros(m)
+        terminations = np.zeros(m, dtype=bool)
+        truncations = np.zeros(m, dtype=bool)
+        merges = np.zeros(m, dtype=np.int64)
+        observations = self._observe.empty(m)
+        ids = np.zeros(m, dtype=np.int64)
+        restarted = np.zeros(m, dtype=bool)
+        taken = []
+
+        def arrived(k, batch):
+            # Each game's share as its answer comes, while the others still play.
+            j, i = len(taken), playing[k]
+            taken.append(i)
+            events, player = batch[0], self.players[i]
+            ids[j], restarted[j] = i, self._starting[i]
+            if restarted[j]:
+                player.begin(events)
+            else:
+                rewards[j], terminations[j], truncations[j] = player.after_step(events)
+            merges[j] = sum(e["OpCode"] == COMBINATION for e in events)
+            self._observe.fill(player.last, observations, j)
+
+        try:
+            link.batch_first([self._connections[i] for i in playing], m, self.timeout, arrived)
+        except game.OrbmergeError as error:
+            raise game.OrbmergeError(f"a game did not answer: {error}") from error
+        now = time.perf_counter()
+        self._returns[ids] = np.where(restarted, 0.0, self._returns[ids] + rewards)
+        self._lengths[ids] = np.where(restarted, 0, self._lengths[ids] + 1)
+        self._began[ids[restarted]] = now
+        self._playing[ids] = False
+        ended = terminations | truncations
+        self._ended[ids] = ended
+        p = [self.players[i] for i in ids]
+        infos = {
+            "score": np.array([q.last["Score"] for q in p], dtype=np.int64),
+            "merges": merges,
+            "steps": np.array([q.steps for q in p], dtype=np.int64),
+            "x": np.array([np.nan if self._xs[i] is None else self._xs[i] for i in ids], dtype=np.float32),
+            "env_id": ids,
+        }
+        if ended.any():
+            infos["episode"] = {"r": np.where(ended, self._returns[ids], 0.0),
+                                "l": np.where(ended, self._lengths[ids], 0),
+                                "t": np.where(ended, np.round(now - self._began[ids], 6), 0.0)}
+            infos["_episode"] = ended.copy()
+        return observations, rewards, terminations, truncations, infos
+
+    def _asynchronous(self):
+        if self.batch_size is None:
+            raise game.OrbmergeError("async_reset, send and recv need VectorEnv(..., batch_size=m)")
+
+    def _none_playing(self, name):
+        if self._playing.any():
+            raise game.OrbmergeError(f"{name}() plays every game, and games {np.flatnonzero(self._playing).tolist()} "
+                                     "are still playing: recv() their answers first")
+
     def close(self):
         for c in self._connections:
             c.close()
@@ -163,6 +312,17 @@ class VectorEnv:
             self.close()
         except Exception:
             pass
+
+    def _start(self, seed):
+        """Starts the N processes, game i on the seed `seed + i`, and connects to them; their
+        first positions are on the way."""
+        base = seed if seed is not None else int(np.random.default_rng().integers(2**62))
+        for i in range(self.num_envs):
+            record = self.record.format(index=i) if self.record else None
+            log = self.log.format(index=i) if self.log else None
+            self._processes.append(game.Process(self.program, base + i, record=record, log=log,
+                                                extra_args=self.extra_args, timeout=self.timeout))
+        self._connections = [link.Link(p.url, self.timeout) for p in self._processes]
 
     def _stack(self):
         observations = self._observe.empty(self.num_envs)

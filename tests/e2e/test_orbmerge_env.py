@@ -2,7 +2,8 @@
 its spaces, with gymnasium's meaning and no gymnasium; observations that always lie in their
 space; drops that land on the column the action names, to the float; settled steps that take in
 the merges their orb causes; seeded resets in place, one recording of every episode; and N games
-stepped as one, with automatic resets.
+stepped as one, with automatic resets, or played asynchronously (the first answers whole taken
+first) as the same games.
 
 Every game here picks a free port (--port 0), so this script runs beside the others.
 """
@@ -303,7 +304,8 @@ def client_frames(data):
 
 class FakeGame:
     """A one-client WebSocket server on the loopback that answers the upgrade (or not, as told),
-    then sends `chunks` one write each and gathers what the client sends."""
+    then sends `chunks` one write each (a threading.Event among them: wait for it to be set
+    first) and gathers what the client sends."""
 
     def __init__(self, chunks, accept=True):
         self.chunks, self.accept = chunks, accept
@@ -330,6 +332,9 @@ class FakeGame:
                 if chunk is None:  # the end of the stream
                     conn.shutdown(socket.SHUT_WR)
                     break
+                if isinstance(chunk, threading.Event):
+                    chunk.wait(30)
+                    continue
                 conn.sendall(chunk)
             conn.settimeout(2)
             try:  # until the client's close frame, which the game answers by ending the stream
@@ -411,6 +416,38 @@ class Link(unittest.TestCase):
             for g in games:
                 g.close()
 
+    def test_the_first_batches_whole_are_taken_and_the_rest_kept_for_later(self):
+        def update(score):
+            return server_frame(link.TEXT, json.dumps({"Score": score, "OpCode": 4}).encode())
+
+        rest = threading.Event()
+        second = update(21)
+        games = [FakeGame([]),                                             # silent
+                 FakeGame([update(10) + update(11)]),                      # two batches in one write
+                 FakeGame([update(20) + second[:3], rest, second[3:]])]   # one and a piece of the next
+        try:
+            links = [link.Link(g.url, timeout=10) for g in games]
+            order = []
+            first = link.batch_first(links, 2, 10, lambda i, batch: order.append(i))
+            self.assertEqual(sorted((i, b[0][0]["Score"]) for i, b in first), [(1, 10), (2, 20)])
+            self.assertEqual(order, [i for i, _ in first])
+            # Game 1's second batch came with the first one's bytes: taken without a wait.
+            self.assertEqual(link.batch_first(links, 1, 10), [(1, ([{"Score": 11, "OpCode": 4}], []))])
+            with self.assertRaises(orbmerge_env.OrbmergeError) as caught:  # a piece is no batch
+                link.batch_first([links[0], links[2]], 1, 0.2)
+            self.assertIn("no answer", str(caught.exception))
+            rest.set()
+            self.assertEqual(link.batch_first([links[0], links[2]], 1, 10), [(1, ([{"Score": 21, "OpCode": 4}], []))])
+            self.assertEqual(link.batch_first(links, 0, 10), [])
+            with self.assertRaises(ValueError):
+                link.batch_first(links, 4, 10)
+            for c in links:
+                c.close()
+        finally:
+            rest.set()
+            for g in games:
+                g.close()
+
     def test_refusals_and_endings_are_errors(self):
         cases = [
             ("a wrong accept key", dict(accept=False), "did not upgrade"),
@@ -464,6 +501,112 @@ class Vector(unittest.TestCase):
             one, _ = env.reset(seed=53)
             for k in one:
                 np.testing.assert_array_equal(first[k][2], one[k])
+
+
+def played(observations, rewards, terminations, truncations, infos, j):
+    """Game j's share of a step's values, as plain values to compare."""
+    share = {k: v[j].tolist() for k, v in observations.items()}
+    share.update(reward=float(rewards[j]), terminated=bool(terminations[j]), truncated=bool(truncations[j]))
+    for k in ("score", "merges", "steps", "x"):
+        share[k] = None if k == "x" and np.isnan(infos[k][j]) else infos[k][j].item()
+    if "_episode" in infos and infos["_episode"][j]:
+        share["episode"] = (float(infos["episode"]["r"][j]), int(infos["episode"]["l"][j]))
+    return share
+
+
+class VectorAsync(unittest.TestCase):
+    """send/recv with a batch smaller than the games: the first answers whole, per game the
+    same game as the synchronous step plays with the same actions, resets included."""
+
+    def test_each_game_plays_the_sync_steps_game_and_answers_once_per_send(self):
+        n, m, steps, seed = 4, 2, 300, 61
+        actions = np.random.default_rng(5).integers(0, 50, size=(steps + 40, n))
+        options = dict(seed=seed, program=BIN, max_steps=9)  # an episode ends every 9 steps or sooner
+        with orbmerge_env.VectorEnv(n, **options) as envs:
+            observations, infos = envs.reset()
+            infos["x"] = np.full(n, np.nan)
+            rewards, flags = np.zeros(n), np.zeros(n, dtype=bool)
+            sync = [[played(observations, rewards, flags, flags, infos, i)] for i in range(n)]
+            for a in actions:
+                values = envs.step(a)
+                for i in range(n):
+                    sync[i].append(played(*values, i))
+        with orbmerge_env.VectorEnv(n, batch_size=m, **options) as envs:
+            envs.async_reset()
+            games = [[] for _ in range(n)]
+            sent = [0] * n  # the actions each has been sent
+            waiting = set(range(n))  # the games whose answer is still to come
+            batches = 0
+            while min(len(g) for g in games) <= steps:
+                values = envs.recv()
+                ids = values[4]["env_id"]
+                self.assertEqual(len(ids), m)
+                self.assertTrue(set(ids.tolist()) <= waiting, (ids, waiting))  # each once per send
+                self.assertEqual(len(set(ids.tolist())), m)
+                self.assertTrue(envs.single_observation_space.contains({k: v[0] for k, v in values[0].items()}))
+                for j, i in enumerate(ids):
+                    games[i].append(played(*values, j))
+                waiting -= set(ids.tolist())
+                envs.send(actions[[sent[i] for i in ids], ids], ids)
+                for i in ids:
+                    sent[i] += 1
+                waiting |= set(ids.tolist())
+                batches += 1
+            ended = sum("episode" in g for game in games for g in game)
+            # A seeded restart drops the answers still to come and starts the seeds' games again.
+            envs.async_reset(seed=seed)
+            again = {}
+            for _ in range(n // m):
+                values = envs.recv()
+                again.update((i, played(*values, j)) for j, i in enumerate(values[4]["env_id"]))
+        self.assertEqual(again, {i: sync[i][0] for i in range(n)})
+        for i in range(n):
+            self.assertEqual(games[i], sync[i][:len(games[i])], f"game {i}")
+        self.assertEqual(batches * m, sum(len(g) for g in games))
+        self.assertGreater(ended, 4 * n)  # many automatic resets among them
+
+    def test_refusals_leave_every_game_as_it_was(self):
+        with orbmerge_env.VectorEnv(4, seed=7, program=BIN, batch_size=2) as envs:
+            envs.async_reset()
+            *_, infos = envs.recv()
+            ready = infos["env_id"]
+            other = sorted({0, 1, 2, 3} - set(ready.tolist()))
+            cases = [
+                ("a game still playing", [1, 2], [ready[0], other[0]], orbmerge_env.OrbmergeError, "still playing"),
+                ("fewer actions than games", [1], ready, ValueError, "1 actions for 2"),
+                ("a game twice", [1, 2], [ready[0], ready[0]], ValueError, "twice"),
+                ("a game out of range", [1], [4], ValueError, "among 4"),
+                ("an action outside the space", [1, 999], ready, ValueError, "999"),
+            ]
+            for name, acts, ids, error, words in cases:
+                with self.subTest(name):
+                    with self.assertRaises(error) as caught:
+                        envs.send(acts, ids)
+                    self.assertIn(words, str(caught.exception))
+            for name, call in (("step", lambda: envs.step([0] * 4)), ("reset", envs.reset)):
+                with self.subTest(name):
+                    with self.assertRaises(orbmerge_env.OrbmergeError) as caught:
+                        call()
+                    self.assertIn("still playing", str(caught.exception))
+            envs.send([3, 4], ready)  # the refused sends left both waiting for an action
+            taken = np.concatenate([envs.recv()[4]["env_id"], envs.recv()[4]["env_id"]])
+            self.assertEqual(sorted(taken.tolist()), [0, 1, 2, 3])
+            with self.assertRaises(orbmerge_env.OrbmergeError) as caught:
+                envs.recv()
+            self.assertIn("0 games playing, fewer than the batch of 2", str(caught.exception))
+            # Every answer taken: step plays the same four games as one.
+            observations, *_, infos = envs.step([0] * 4)
+            self.assertEqual(observations["orbs"].shape, (4, 64, 6))
+            np.testing.assert_array_equal(infos["steps"][ready], [2, 2])  # one action sent, one stepped
+            np.testing.assert_array_equal(infos["steps"][other], [1, 1])
+        with orbmerge_env.VectorEnv(2, program=BIN) as envs:
+            for call in (envs.async_reset, envs.recv, lambda: envs.send([0], [0])):
+                with self.assertRaises(orbmerge_env.OrbmergeError) as caught:
+                    call()
+                self.assertIn("batch_size", str(caught.exception))
+        for size in (0, 3):
+            with self.assertRaises(ValueError):
+                orbmerge_env.VectorEnv(2, program=BIN, batch_size=size)
 
 
 # The orbs' colours by level, as the game paints them.
