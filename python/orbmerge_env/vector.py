@@ -1,4 +1,5 @@
 """N games stepped together: one process each, their N connections read together."""
+import contextlib
 import time
 
 import numpy as np
@@ -7,6 +8,41 @@ from . import game, link
 from . import spaces as own_spaces
 from .env import Observer, Player, action_space, observation_space, SETTLE_SPEED, SETTLE_STEPS
 from .game import COMBINATION, RESTART
+
+
+@contextlib.contextmanager
+def _answering():
+    """A game that fails to take its message or to answer is named as such."""
+    try:
+        yield
+    except game.OrbmergeError as error:
+        raise game.OrbmergeError(f"a game did not answer: {error}") from error
+
+
+class _Answers:
+    """What a step or a recv returns for the games whose answers it takes: row j holds game
+    ids[j]'s, filled by take() as each answer comes, while the others still play."""
+
+    def __init__(self, env, rows):
+        self.env = env
+        self.rewards = np.zeros(rows)
+        self.terminations = np.zeros(rows, dtype=bool)
+        self.truncations = np.zeros(rows, dtype=bool)
+        self.merges = np.zeros(rows, dtype=np.int64)
+        self.observations = env._observe.empty(rows)
+        self.ids = np.zeros(rows, dtype=np.int64)
+        self.restarted = np.zeros(rows, dtype=bool)
+
+    def take(self, j, i, batch, restarted):
+        """Row j: game i's batch, the first position of its next game when `restarted`."""
+        events, player = batch[0], self.env.players[i]
+        self.ids[j], self.restarted[j] = i, restarted
+        if restarted:
+            player.begin(events)
+        else:
+            self.rewards[j], self.terminations[j], self.truncations[j] = player.after_step(events)
+        self.merges[j] = sum(e["OpCode"] == COMBINATION for e in events)
+        self.env._observe.fill(player.last, self.observations, j)
 
 
 def _batched(space, n, s):
@@ -113,7 +149,8 @@ class VectorEnv:
         self._lengths[:] = 0
         self._began[:] = time.perf_counter()
         merges = np.array([sum(e["OpCode"] == COMBINATION for e in events) for events, _ in batches], dtype=np.int64)
-        infos = self._infos(merges, [None] * self.num_envs)
+        self._xs = [None] * self.num_envs
+        infos = self._infos(np.arange(self.num_envs), merges)
         return self._stack(), infos
 
     def step(self, actions):
@@ -126,38 +163,14 @@ class VectorEnv:
         # Every action is read before any game is sent anything: one that is not in the space
         # leaves all the games as they were.
         decoded = [None if self._ended[i] else player.decode(actions[i]) for i, player in enumerate(self.players)]
-        n = self.num_envs
-        rewards = np.zeros(n)
-        terminations = np.zeros(n, dtype=bool)
-        truncations = np.zeros(n, dtype=bool)
-        merges = np.zeros(n, dtype=np.int64)
-        observations = self._observe.empty(n)
+        answers = _Answers(self, self.num_envs)
         restarted = self._ended
-
-        def arrived(i, batch):
-            # Each game's share of the step as its answer comes, while the others still play.
-            events, player = batch[0], self.players[i]
-            if restarted[i]:
-                player.begin(events)
-            else:
-                rewards[i], terminations[i], truncations[i] = player.after_step(events)
-            merges[i] = sum(e["OpCode"] == COMBINATION for e in events)
-            self._observe.fill(player.last, observations, i)
-
-        xs = self._play(decoded, arrived)
-        now = time.perf_counter()
-        self._returns = np.where(restarted, 0.0, self._returns + rewards)
-        self._lengths = np.where(restarted, 0, self._lengths + 1)
-        self._began[restarted] = now
-        ended = terminations | truncations
-        infos = self._infos(merges, xs)
-        if ended.any():
-            infos["episode"] = {"r": np.where(ended, self._returns, 0.0),
-                                "l": np.where(ended, self._lengths, 0),
-                                "t": np.where(ended, np.round(now - self._began, 6), 0.0)}
-            infos["_episode"] = ended.copy()
-        self._ended = ended
-        return observations, rewards, terminations, truncations, infos
+        with _answering():
+            for i, action in enumerate(decoded):
+                self._send_action(i, action)  # each as soon as it is made: the first games play meanwhile
+            link.batch_all(self._connections, self.timeout,
+                           lambda i, batch: answers.take(i, i, batch, restarted[i]))
+        return self._answered(answers)
 
     # --- the asynchronous mode ---
 
@@ -171,17 +184,11 @@ class VectorEnv:
         if not self._processes:
             self._start(seed)
         else:
-            if self._playing.any():
-                playing = np.flatnonzero(self._playing)
-                try:
-                    link.batch_all([self._connections[i] for i in playing], self.timeout)
-                except game.OrbmergeError as error:
-                    raise game.OrbmergeError(f"a game did not answer: {error}") from error
-            try:
+            with _answering():
+                if self._playing.any():
+                    link.batch_all([self._connections[i] for i in np.flatnonzero(self._playing)], self.timeout)
                 for i, c in enumerate(self._connections):
                     c.send({"OpCode": RESTART} if seed is None else {"OpCode": RESTART, "Arguments": [str(seed + i)]})
-            except game.OrbmergeError as error:
-                raise game.OrbmergeError(f"a game did not answer: {error}") from error
         self._playing[:] = True
         self._starting[:] = True
         self._sent[:] = self._sends + 1 + np.arange(self.num_envs)
@@ -209,20 +216,13 @@ class VectorEnv:
             raise game.OrbmergeError(f"games {busy} are still playing their last action: recv() their answers "
                                      "before sending them another")
         decoded = [None if self._ended[i] else self.players[i].decode(a) for i, a in zip(ids, actions)]
-        try:
+        with _answering():
             for i, action in zip(ids, decoded):
-                if action is None:
-                    self._connections[i].send({"OpCode": RESTART})
-                    self._xs[i] = None
-                else:
-                    tree, self._xs[i] = self.players[i].tree_at(*action)
-                    self._connections[i].send(tree)
+                self._send_action(i, action)
                 self._playing[i] = True
                 self._starting[i] = action is None
                 self._sends += 1
                 self._sent[i] = self._sends
-        except game.OrbmergeError as error:
-            raise game.OrbmergeError(f"a game did not answer: {error}") from error
 
     def recv(self):
         """The first batch_size games to answer, as (observations, rewards, terminations,
@@ -236,52 +236,19 @@ class VectorEnv:
         playing = playing[np.argsort(self._sent[playing], kind="stable")]
         if len(playing) < m:
             raise game.OrbmergeError(f"{len(playing)} games playing, fewer than the batch of {m}: send() first")
-        rewards = np.zeros(m)
-        terminations = np.zeros(m, dtype=bool)
-        truncations = np.zeros(m, dtype=bool)
-        merges = np.zeros(m, dtype=np.int64)
-        observations = self._observe.empty(m)
-        ids = np.zeros(m, dtype=np.int64)
-        restarted = np.zeros(m, dtype=bool)
-        taken = []
+        answers = _Answers(self, m)
+        taken = 0
 
         def arrived(k, batch):
-            # Each game's share as its answer comes, while the others still play.
-            j, i = len(taken), playing[k]
-            taken.append(i)
-            events, player = batch[0], self.players[i]
-            ids[j], restarted[j] = i, self._starting[i]
-            if restarted[j]:
-                player.begin(events)
-            else:
-                rewards[j], terminations[j], truncations[j] = player.after_step(events)
-            merges[j] = sum(e["OpCode"] == COMBINATION for e in events)
-            self._observe.fill(player.last, observations, j)
+            nonlocal taken
+            answers.take(taken, playing[k], batch, self._starting[playing[k]])
+            taken += 1
 
-        try:
+        with _answering():
             link.batch_first([self._connections[i] for i in playing], m, self.timeout, arrived)
-        except game.OrbmergeError as error:
-            raise game.OrbmergeError(f"a game did not answer: {error}") from error
-        now = time.perf_counter()
-        self._returns[ids] = np.where(restarted, 0.0, self._returns[ids] + rewards)
-        self._lengths[ids] = np.where(restarted, 0, self._lengths[ids] + 1)
-        self._began[ids[restarted]] = now
-        self._playing[ids] = False
-        ended = terminations | truncations
-        self._ended[ids] = ended
-        p = [self.players[i] for i in ids]
-        infos = {
-            "score": np.array([q.last["Score"] for q in p], dtype=np.int64),
-            "merges": merges,
-            "steps": np.array([q.steps for q in p], dtype=np.int64),
-            "x": np.array([np.nan if self._xs[i] is None else self._xs[i] for i in ids], dtype=np.float32),
-            "env_id": ids,
-        }
-        if ended.any():
-            infos["episode"] = {"r": np.where(ended, self._returns[ids], 0.0),
-                                "l": np.where(ended, self._lengths[ids], 0),
-                                "t": np.where(ended, np.round(now - self._began[ids], 6), 0.0)}
-            infos["_episode"] = ended.copy()
+        self._playing[answers.ids] = False
+        observations, rewards, terminations, truncations, infos = self._answered(answers)
+        infos["env_id"] = answers.ids
         return observations, rewards, terminations, truncations, infos
 
     def _asynchronous(self):
@@ -330,40 +297,47 @@ class VectorEnv:
             self._observe.fill(p.last, observations, i)
         return observations
 
-    def _infos(self, merges, xs):
+    def _infos(self, ids, merges):
+        players = [self.players[i] for i in ids]
         return {
-            "score": np.array([p.last["Score"] for p in self.players], dtype=np.int64),
+            "score": np.array([p.last["Score"] for p in players], dtype=np.int64),
             "merges": merges,
-            "steps": np.array([p.steps for p in self.players], dtype=np.int64),
-            "x": np.array([np.nan if x is None else x for x in xs], dtype=np.float32),
+            "steps": np.array([p.steps for p in players], dtype=np.int64),
+            "x": np.array([np.nan if self._xs[i] is None else self._xs[i] for i in ids], dtype=np.float32),
         }
+
+    def _answered(self, answers):
+        """The episodes' counts brought up to the answers taken, and what step and recv return for them."""
+        ids, restarted = answers.ids, answers.restarted
+        now = time.perf_counter()
+        self._returns[ids] = np.where(restarted, 0.0, self._returns[ids] + answers.rewards)
+        self._lengths[ids] = np.where(restarted, 0, self._lengths[ids] + 1)
+        self._began[ids[restarted]] = now
+        ended = answers.terminations | answers.truncations
+        self._ended[ids] = ended
+        infos = self._infos(ids, answers.merges)
+        if ended.any():
+            infos["episode"] = {"r": np.where(ended, self._returns[ids], 0.0),
+                                "l": np.where(ended, self._lengths[ids], 0),
+                                "t": np.where(ended, np.round(now - self._began[ids], 6), 0.0)}
+            infos["_episode"] = ended.copy()
+        return answers.observations, answers.rewards, answers.terminations, answers.truncations, infos
 
     def _exchange(self, messages):
         """Sends game i messages[i] (every one before any answer is read) and returns the N
         batches; with None, reads the batches only."""
-        try:
+        with _answering():
             if messages is not None:
                 for c, m in zip(self._connections, messages):
                     c.send(m)
             return link.batch_all(self._connections, self.timeout)
-        except game.OrbmergeError as error:
-            raise game.OrbmergeError(f"a game did not answer: {error}") from error
 
-    def _play(self, decoded, arrived):
-        """Sends game i the tree of its decoded action (a restart where it is None), each as
-        soon as it is made, so that the first games play while the last trees are made; then
-        reads the N batches, calling arrived(i, batch) as each is whole. The drop points."""
-        xs = []
-        try:
-            for player, c, action in zip(self.players, self._connections, decoded):
-                if action is None:
-                    c.send({"OpCode": RESTART})
-                    xs.append(None)
-                else:
-                    tree, x = player.tree_at(*action)
-                    c.send(tree)
-                    xs.append(x)
-            link.batch_all(self._connections, self.timeout, arrived)
-            return xs
-        except game.OrbmergeError as error:
-            raise game.OrbmergeError(f"a game did not answer: {error}") from error
+    def _send_action(self, i, action):
+        """Sends game i the tree of its decoded action, or a restart where it is None (the game
+        ended), and keeps where the orb will drop."""
+        if action is None:
+            self._connections[i].send({"OpCode": RESTART})
+            self._xs[i] = None
+        else:
+            tree, self._xs[i] = self.players[i].tree_at(*action)
+            self._connections[i].send(tree)
