@@ -287,17 +287,26 @@ class Connections(unittest.TestCase):
             flood.wait(PATIENCE)
 
     def test_a_newcomer_takes_the_place_of_a_connection_idle_past_the_limit(self):
+        started = time.monotonic()  # before any of them has said its last word
         quiet = [upgrade(self.game.port) for _ in range(64)]
         readers = Readers(quiet)
         self.addCleanup(readers.finish)
-        started = time.monotonic()
         refused = "Too many connections (64); a new client was refused."
         with self.assertRaises(Exception):
             upgrade(self.game.port)
         self.assertTrue(self.game.wait_line(refused))
-        # Past the 30 seconds a connection may go without a frame, the next one gets in.
-        time.sleep(max(0.0, started + 31 - time.monotonic()))
-        self.assertIn(asyncio.run(first_event(self.game.url)), (1, 2, 3, 4, 5))
+        # Past the 30 seconds a connection may go without a frame, the next one gets in, and not
+        # before: a newcomer is refused until then, so it tries again until it is let in.
+        deadline = started + 30 + PATIENCE
+        while True:
+            try:
+                event = asyncio.run(first_event(self.game.url))
+                break
+            except (OSError, EOFError, asyncio.TimeoutError, websockets.exceptions.WebSocketException):
+                self.assertLess(time.monotonic(), deadline, "a newcomer got in past the idle limit")
+                self.game.wait_line(refused, times=self.game.count(refused) + 1, timeout=1.0)
+        self.assertGreaterEqual(time.monotonic() - started, 30)
+        self.assertIn(event, (1, 2, 3, 4, 5))
         self.assertTrue(self.game.wait_line("Every connection is taken; the one idle longest ("))
         self.assertTrue(self.game.wait_line(CLOSED))
         for s in quiet:
